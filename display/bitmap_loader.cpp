@@ -125,7 +125,9 @@ int LoadBitmap(const std::string& file_name, ImageHandle handle) {
   Image* image = FindImage(handle);
   if (!WindowIsOpen() || !image) return IllegalFunctionCall;
 
-  const int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; only a regular
+  // file is read.
+  const int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return FileNotFound;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,10 @@ struct DisplayState {
   int key_head = 0;  // oldest key
   int key_tail = 0;  // next free slot
   bool arrival = false;
+  bool close_requested = false;  // sticky: every read yields the close request
+
+  // Set by a backend from any thread.
+  std::atomic<bool> display_lost{false};
 
   // Touched by the game's thread only.
   bool window_open = false;

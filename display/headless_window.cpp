@@ -20,8 +20,16 @@ void HeadlessWindow::ShowVisiblePage() {
   if (on_frame) on_frame(last_frame);
 }
 
-void HeadlessWindow::KeyWanted() {
-  if (on_key_wanted) on_key_wanted();
+bool HeadlessWindow::AwaitRetrace() {
+  if (!on_retrace) return false;
+  on_retrace();
+  return true;
+}
+
+int HeadlessWindow::KeyWanted() {
+  if (!on_key_wanted) return 0;
+  on_key_wanted();
+  return 10;
 }
 
 HeadlessWindow& UseHeadlessWindow() {

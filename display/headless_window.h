@@ -16,12 +16,15 @@ class HeadlessWindow final : public WindowBackend {
   void Close() override;
   void ShowVisiblePage() override;
   double RefreshRate() override { return refresh_rate; }
-  void KeyWanted() override;
+  bool AwaitRetrace() override;
+  int KeyWanted() override;
 
   // Set by the test.
   bool refuse_open = false;                    // Open fails, as without a display
   double refresh_rate = 0;                     // what the "display" reports
-  std::function<void()> on_key_wanted;         // called when the game waits for a key
+  std::function<void()> on_retrace;            // the retrace, awaited; unset: none to await
+  std::function<void()> on_key_wanted;         // called when the game waits for a key,
+                                               // again every 10 ms until one comes
   std::function<void(const Frame&)> on_frame;  // called with every page shown
 
   // Observed.

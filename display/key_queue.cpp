@@ -7,27 +7,56 @@
 
 namespace {
 
-void (*wait_hook)() = nullptr;
-
 int Count(const DisplayState& d) {
   return (d.key_tail - d.key_head + KeySlots) % KeySlots;
 }
 
 // Takes the oldest key, or returns 0 when there is none; every read clears the arrival
-// flag. The caller holds the lock.
+// flag. A close request is never taken. The caller holds the lock.
 int TakeKey(DisplayState& d) {
   d.arrival = false;
+  if (d.close_requested) return CloseRequest;
   if (Count(d) == 0) return 0;
   const int code = d.keys[d.key_head];
   d.key_head = (d.key_head + 1) % KeySlots;
   return code;
 }
 
-// Called while the game waits and no key has come.
-void WhileWaiting() {
+bool KeyWaiting(const DisplayState& d) {
+  return Count(d) > 0;
+}
+
+bool KeyArrived(const DisplayState& d) {
+  return d.arrival;
+}
+
+// Sleeps until `ready` holds, the close request stands, or `timeout` passes. Before each
+// sleep the backend hears that a key is wanted; it may ask to be asked again. Returns
+// whether `ready` or the close request held.
+bool SleepUntil(bool (*ready)(const DisplayState&), std::chrono::milliseconds timeout) {
   DisplayState& d = Display();
-  if (d.window_open) d.backend->KeyWanted();
-  if (wait_hook) wait_hook();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const bool forever = timeout.count() < 0;
+  const auto woken = [&] { return d.close_requested || ready(d); };
+  for (;;) {
+    {
+      std::lock_guard guard(d.lock);
+      if (woken()) return true;
+    }
+    // Outside the lock: a test's backend answers by pushing a key.
+    const int again_ms = d.window_open ? d.backend->KeyWanted() : 0;
+    std::unique_lock guard(d.lock);
+    auto until = deadline;
+    if (again_ms > 0) {
+      const auto again = std::chrono::steady_clock::now() + std::chrono::milliseconds(again_ms);
+      if (forever || again < until) until = again;
+    } else if (forever) {
+      d.key_arrived.wait(guard, woken);
+      return true;
+    }
+    if (d.key_arrived.wait_until(guard, until, woken)) return true;
+    if (!forever && std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
 
 }  // namespace
@@ -64,37 +93,32 @@ int WaitKey() {
       std::lock_guard guard(d.lock);
       code = TakeKey(d);
     }
-    if (!code) WhileWaiting();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (code) return code;
+    if (code) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return code;
+    }
+    SleepUntil(KeyWaiting, std::chrono::milliseconds(-1));
   }
 }
 
 void SleepUntilKey() {
   DisplayState& d = Display();
-  for (;;) {
-    {
-      std::lock_guard guard(d.lock);
-      if (d.arrival) {
-        d.arrival = false;
-        return;
-      }
-    }
-    WhileWaiting();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  SleepUntil(KeyArrived, std::chrono::milliseconds(-1));
+  std::lock_guard guard(d.lock);
+  d.arrival = false;
 }
 
 bool WaitForKey(int timeout_ms) {
+  return SleepUntil(KeyWaiting, std::chrono::milliseconds(timeout_ms));
+}
+
+void RequestClose() {
   DisplayState& d = Display();
   {
     std::lock_guard guard(d.lock);
-    if (Count(d) > 0) return true;
+    d.close_requested = true;
   }
-  WhileWaiting();
-  std::unique_lock guard(d.lock);
-  return d.key_arrived.wait_for(guard, std::chrono::milliseconds(timeout_ms),
-                                [&] { return Count(d) > 0; });
+  d.key_arrived.notify_all();
 }
 
 void ClearKeys() {
@@ -102,8 +126,5 @@ void ClearKeys() {
   std::lock_guard guard(d.lock);
   d.key_head = d.key_tail = 0;
   d.arrival = false;
-}
-
-void SetWaitHook(void (*hook)()) {
-  wait_hook = hook;
+  d.close_requested = false;
 }

@@ -1,6 +1,9 @@
 // The key queue: up to 15 keys, oldest first, filled by the window's thread and read by the
 // game's thread. A key is a character of code page 437 (1 to 255) or a non-character key,
 // coded as 256 + its extended code in the PC keyboard convention.
+//
+// The waits below sleep on a condition variable beside the queue and never poll: a key,
+// the close request and RequestClose wake them.
 #pragma once
 
 #include <string>
@@ -19,21 +22,21 @@ std::string KeyString(int code);
 // Takes the oldest key as a string, or returns "" at once when the queue is empty.
 std::string PollKey();
 
-// Takes the oldest key and then sleeps 20 ms, repeating both while the queue was empty.
-// Returns the key's code.
+// Takes the oldest key, sleeping until one comes when the queue is empty, and then sleeps
+// 20 ms. Returns the key's code.
 int WaitKey();
 
-// Returns once a key has arrived since the last read of the queue, checking every 50 ms;
-// clears the arrival flag and leaves the queue untouched.
+// Returns once a key has arrived since the last read of the queue; clears the arrival flag
+// and leaves the queue untouched.
 void SleepUntilKey();
 
-// Waits without using the processor until a key is waiting or `timeout_ms` have passed.
-// Returns true when a key is waiting. Takes no key.
-bool WaitForKey(int timeout_ms);
+// Sleeps until a key is waiting or `timeout_ms` have passed (a negative timeout: for as
+// long as it takes). Returns true when a key is waiting. Takes no key.
+bool WaitForKey(int timeout_ms = -1);
 
-// Empties the queue and clears the arrival flag.
+// The run is to end (a termination signal, a lost display): from now on every read yields
+// the close request without taking a key, and no wait blocks. Safe to call from any thread.
+void RequestClose();
+
+// Empties the queue, clears the arrival flag and forgets a close request.
 void ClearKeys();
-
-// Sets a routine that every key wait calls on the game's thread while no key has come; the
-// game uses it to end the run on a termination signal. nullptr removes it.
-void SetWaitHook(void (*hook)());

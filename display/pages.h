@@ -26,6 +26,10 @@ void CloseWindow();
 
 bool WindowIsOpen();
 
+// True once the open window's display has gone away (see DisplayLost); a run then ends
+// with exit code 1. Cleared by OpenWindow.
+bool DisplayWasLost();
+
 // Chooses the page that drawing goes to and the page the window shows (0 or 1 each).
 void SelectPages(int work_page, int visible_page);
 
@@ -36,6 +40,8 @@ void ClearScreen(int mode = 0);
 // Copies the work page onto the visible page and wakes the window to show it.
 void CopyPage();
 
-// Blocks for one frame at the display's refresh rate, or 16 ms when it gives none.
+// Blocks until the display's next vertical retrace, two frames at the most. Where the
+// retrace cannot be awaited, blocks for one frame at the display's refresh rate, or 16 ms
+// when it gives none; once the display is lost, returns at once.
 // Returns 0, or IllegalFunctionCall without a window.
 int WaitVSync();

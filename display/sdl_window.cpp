@@ -1,18 +1,29 @@
 // The SDL2 window. All SDL work happens on the window's own thread: video initialisation,
 // the window, the renderer, the streaming texture and the event loop. The game's thread
-// only wakes it when a page is to be shown.
+// never calls SDL or touches the window's X connection: it wakes the window's thread
+// through an eventfd, and awaits the retrace on an X connection of its own.
 #include "display/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <future>
+#include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "display/cp437.h"
 #include "display/key_queue.h"
+#include "display/x11_errors.h"
+#include "display/x11_retrace.h"
 
 namespace {
 
@@ -57,23 +68,46 @@ int KeyDownCode(const SDL_Keysym& keysym) {
 
 class SdlWindow final : public WindowBackend {
  public:
-  ~SdlWindow() override { Close(); }
+  SdlWindow() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~SdlWindow() override {
+    Close();
+    if (wake_fd_ >= 0) close(wake_fd_);
+  }
 
   bool Open(const std::string& title) override {
-    std::promise<bool> opened;
-    std::future<bool> result = opened.get_future();
     quit_ = false;
-    thread_ = std::thread([this, title, &opened] { Run(title, opened); });
-    if (result.get()) return true;
-    thread_.join();
+    SetPhase(Phase::Opening);
+    try {
+      thread_ = std::thread(&SdlWindow::Run, this, title);
+    } catch (const std::system_error&) {
+      return false;
+    }
+    // Polled: a display lost while opening can leave the window's thread parked in Xlib,
+    // where it never reports back.
+    std::unique_lock guard(phase_lock_);
+    while (!phase_changed_.wait_for(guard, std::chrono::milliseconds(10),
+                                    [&] { return phase_ != Phase::Opening; })) {
+      if (DisplayWasLost()) break;
+    }
+    const Phase phase = phase_;
+    guard.unlock();
+    if (phase == Phase::Open && !DisplayWasLost()) {
+      if (!x_display_name_.empty() && retrace_.Start(x_display_name_, x_window_)) {
+        use_retrace_ = true;
+      }
+      return true;
+    }
+    EndThread();
     return false;
   }
 
   void Close() override {
+    retrace_.Stop();
+    use_retrace_ = false;
     if (!thread_.joinable()) return;
     quit_ = true;
     Wake();
-    thread_.join();
+    EndThread();
   }
 
   void ShowVisiblePage() override {
@@ -83,21 +117,74 @@ class SdlWindow final : public WindowBackend {
 
   double RefreshRate() override { return refresh_rate_; }
 
- private:
-  void Wake() {
-    SDL_Event event{};
-    event.type = wake_event_;
-    SDL_PushEvent(&event);
+  bool AwaitRetrace() override {
+    if (!use_retrace_) return false;
+    const double rate = refresh_rate_ > 0 ? refresh_rate_.load() : 60.0;
+    const auto two_frames = std::chrono::microseconds(static_cast<long>(2e6 / rate));
+    switch (retrace_.Await(two_frames)) {
+      case XRetrace::Outcome::Retrace:
+      case XRetrace::Outcome::TimedOut:
+        return true;
+      case XRetrace::Outcome::Lost:
+        DisplayLost();
+        return true;
+      case XRetrace::Outcome::Unavailable:
+        break;
+    }
+    use_retrace_ = false;
+    return false;
   }
 
-  void Run(const std::string& title, std::promise<bool>& opened) {
+ private:
+  enum class Phase { Opening, Open, Failed, Finished };
+
+  void SetPhase(Phase phase) {
+    std::lock_guard guard(phase_lock_);
+    phase_ = phase;
+    phase_changed_.notify_all();
+  }
+
+  // Joins the window's thread once it has finished; one that does not finish within two
+  // seconds (parked in Xlib after the display went away) is left to the end of the process.
+  void EndThread() {
+    std::unique_lock guard(phase_lock_);
+    const bool finished = phase_changed_.wait_for(guard, std::chrono::seconds(2), [&] {
+      return phase_ == Phase::Failed || phase_ == Phase::Finished;
+    });
+    guard.unlock();
+    if (finished) {
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
+  }
+
+  // Safe from any thread at any time: the eventfd lives as long as this object, and SDL
+  // itself is reached only while the window's thread accepts wake-ups.
+  void Wake() {
+    const std::uint64_t one = 1;
+    if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) {
+      // Full counter: the window's thread is awake already.
+    }
+    std::lock_guard guard(wake_lock_);
+    if (sdl_wakes_) {
+      SDL_Event event{};
+      event.type = wake_event_;
+      SDL_PushEvent(&event);
+    }
+  }
+
+  void Run(const std::string& title) {
     // The game handles termination signals itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A 300 x 300 picture needs no graphics driver: the window's own X11 framebuffer
     // serves the software renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A game that waits for a move has no reason to keep the screen from locking.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    GuardXlibErrors(DisplayLost);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      opened.set_value(false);
+      SetPhase(Phase::Failed);
       return;
     }
     // Without a display, SDL falls back to drivers that show nothing; those count as none.
@@ -117,36 +204,84 @@ class SdlWindow final : public WindowBackend {
       texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                   PageWidth, PageHeight);
     }
-    if (!texture) {
+    if (!texture || DisplayWasLost()) {
+      if (DisplayWasLost()) return;  // SDL is left as it is; see the end of Run
       if (renderer) SDL_DestroyRenderer(renderer);
       if (window) SDL_DestroyWindow(window);
       SDL_Quit();
-      opened.set_value(false);
+      SetPhase(Phase::Failed);
       return;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      GuardXlibConnection(info.info.x11.display);
+      x_fd_ = XlibConnectionFd(info.info.x11.display);
+      x_display_name_ = XlibDisplayName(info.info.x11.display);
+      x_window_ = static_cast<std::uint32_t>(info.info.x11.window);
     }
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
       refresh_rate_ = mode.refresh_rate;
     }
+    screen_saver_allowed = SDL_IsScreenSaverEnabled();
     wake_event_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
-    opened.set_value(true);
-
-    Present(renderer, texture);
-    while (!quit_) {
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 500)) {
-        bool repaint = Handle(event);
-        while (SDL_PollEvent(&event)) repaint |= Handle(event);
-        if (repaint) dirty_ = true;
-      }
-      if (dirty_.exchange(false)) Present(renderer, texture);
+    if (x_fd_ < 0) {
+      std::lock_guard guard(wake_lock_);
+      sdl_wakes_ = true;
     }
-    SDL_StopTextInput();
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    SetPhase(Phase::Open);
+
+    HandleEvents(renderer, texture);
+
+    // With the display gone, tearing SDL down would only talk to a server that is not
+    // there (and SDL's second connection would meet the break with no guard); the process
+    // is about to end.
+    if (!DisplayWasLost()) {
+      {
+        std::lock_guard guard(wake_lock_);
+        sdl_wakes_ = false;
+      }
+      SDL_StopTextInput();
+      SDL_DestroyTexture(texture);
+      SDL_DestroyRenderer(renderer);
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+    }
+    x_fd_ = -1;
+    SetPhase(Phase::Finished);
+  }
+
+  // Handles events and shows pages until the game closes the window or the display goes.
+  void HandleEvents(SDL_Renderer* renderer, SDL_Texture* texture) {
+    Present(renderer, texture);
+    while (!quit_ && !DisplayWasLost()) {
+      bool repaint = false;
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) repaint |= Handle(event);
+      if (quit_ || DisplayWasLost()) break;
+      if (dirty_.exchange(false) || repaint) {
+        Present(renderer, texture);
+        continue;  // presenting may have queued events
+      }
+      SleepUntilSomethingHappens();
+    }
+  }
+
+  // Sleeps until the X server sends something or the game wakes the window. Without an X
+  // connection (Wayland), SDL's own wait serves, woken by an SDL event.
+  void SleepUntilSomethingHappens() {
+    if (x_fd_ < 0) {
+      SDL_WaitEvent(nullptr);
+      return;
+    }
+    pollfd sources[] = {{x_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    poll(sources, 2, -1);
+    std::uint64_t count;
+    if (read(wake_fd_, &count, sizeof count) < 0) {
+      // Nothing to take: the server spoke, not the game.
+    }
   }
 
   // Handles one event; returns true when the window must be painted again.
@@ -185,13 +320,28 @@ class SdlWindow final : public WindowBackend {
   }
 
   std::thread thread_;
+  std::mutex phase_lock_;
+  std::condition_variable phase_changed_;
+  Phase phase_ = Phase::Finished;
   std::atomic<bool> quit_{false};
   std::atomic<bool> dirty_{false};
   std::atomic<double> refresh_rate_{0};
   std::atomic<Uint32> wake_event_{SDL_USEREVENT};
+  const int wake_fd_;
+  std::mutex wake_lock_;
+  bool sdl_wakes_ = false;  // the window's thread takes SDL events as wake-ups
+  // Written by the window's thread before it reports the window open.
+  int x_fd_ = -1;
+  std::string x_display_name_;
+  std::uint32_t x_window_ = 0;
+  // The game's thread only.
+  XRetrace retrace_;
+  bool use_retrace_ = false;
 };
 
 }  // namespace
+
+std::atomic<bool> screen_saver_allowed{false};
 
 std::unique_ptr<WindowBackend> MakeSdlWindow() {
   return std::make_unique<SdlWindow>();

@@ -4,10 +4,13 @@
 
 #include "display/display_errors.h"
 #include "display/display_state.h"
+#include "display/key_queue.h"
 #include "display/sdl_window.h"
 
 DisplayState& Display() {
-  static DisplayState state;
+  // Never destroyed: a window thread that outlives main (a display lost while opening)
+  // must not find the lock and the pages gone, and exit must not join it.
+  static DisplayState& state = *new DisplayState;
   return state;
 }
 
@@ -47,6 +50,7 @@ int OpenWindow(int width, int height, int bits_per_pixel, int pages, bool /*no_f
   d.foreground = 0xFFFFFFFF;
   d.background = 0;
   d.cursor_column = d.cursor_row = 0;
+  d.display_lost = false;
   if (!d.backend) d.backend = MakeSdlWindow();
   if (!d.backend->Open(d.title)) return IllegalFunctionCall;
   d.window_open = true;
@@ -62,6 +66,15 @@ void CloseWindow() {
 
 bool WindowIsOpen() {
   return Display().window_open;
+}
+
+void DisplayLost() {
+  Display().display_lost = true;
+  RequestClose();
+}
+
+bool DisplayWasLost() {
+  return Display().display_lost;
 }
 
 void SelectPages(int work_page, int visible_page) {
@@ -98,6 +111,7 @@ void CopyPage() {
 int WaitVSync() {
   DisplayState& d = Display();
   if (!d.window_open) return IllegalFunctionCall;
+  if (d.display_lost || d.backend->AwaitRetrace()) return 0;
   const double rate = d.backend->RefreshRate();
   const auto frame =
       rate > 0 ? std::chrono::duration<double>(1.0 / rate) : std::chrono::duration<double>(0.016);

@@ -20,8 +20,12 @@ class WindowBackend {
   virtual void ShowVisiblePage() = 0;
   // Frames per second of the display, or 0 when it gives none.
   virtual double RefreshRate() = 0;
-  // The game is about to wait for a key and the queue is empty.
-  virtual void KeyWanted() {}
+  // Blocks until the display's next vertical retrace, for two frames at most. Returns
+  // false at once when this backend cannot await the retrace.
+  virtual bool AwaitRetrace() { return false; }
+  // The game is about to wait for a key and none is waiting. Returns after how many
+  // milliseconds the wait asks again; 0 lets it sleep until a key or the close request.
+  virtual int KeyWanted() { return 0; }
 };
 
 // Test seam: the backend the next OpenWindow uses. Without a call, it is the SDL window.
@@ -29,3 +33,8 @@ void UseWindowBackend(std::unique_ptr<WindowBackend> backend);
 
 // Calls `read` with the visible page's 300 x 300 colours, holding the display lock.
 void ReadVisiblePage(const std::function<void(const Colour* pixels)>& read);
+
+// Called by a backend, from any thread, when its display has gone away for good (the X
+// server ended, the connection broke). Every key read from then on yields the close
+// request, so the game ends from its own thread.
+void DisplayLost();

@@ -23,6 +23,6 @@ void ReadPlayerMove() {
       }
       break;
     }
-    if (key.empty()) WaitForKey(10);
+    if (key.empty()) WaitForKey();
   }
 }

@@ -30,6 +30,6 @@ inline constexpr std::array<CellKey, 9> CellKeyTable{{
 
 // Reads keys until a cell key names an Empty cell, which becomes PlayerMark. The quit key
 // leads to QuitGame and the close key ends the run at once; neither returns. All other
-// keys, and cell keys of occupied cells, are ignored. Between polls that find no key it
-// sleeps until a key arrives or 10 ms pass, so a waiting game uses no processor time.
+// keys, and cell keys of occupied cells, are ignored. After a poll that finds no key it
+// sleeps until a key or the close request arrives, so a waiting game never wakes.
 void ReadPlayerMove();

@@ -1,6 +1,5 @@
 #include "flow/start_and_end.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +10,7 @@
 #include "display/screen_drawing.h"
 #include "display/text.h"
 #include "flow/game_loop.h"
+#include "flow/termination_signals.h"
 #include "game/game_state.h"
 #include "records/error_report.h"
 #include "records/game_log.h"
@@ -34,37 +34,16 @@ constexpr ImageFile kImageFiles[] = {
 constexpr Colour kRed = 0x00FF0000;
 constexpr Colour kWhite = 0x00FFFFFF;
 
-volatile std::sig_atomic_t termination_requested = 0;
-
-void OnTerminationSignal(int) {
-  termination_requested = 1;
-}
-
-// Called by every key wait: a termination signal ends the run the way the close button
-// does, from the game's own thread.
-void EndRunIfSignalled() {
-  if (termination_requested) EndImmediately();
-}
-
-void HandleTerminationSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
-  SetWaitHook(EndRunIfSignalled);
-}
-
 }  // namespace
 
 void StartUp() {
   // From here on every failed checked step is reported by ReportError.
-  HandleTerminationSignals();
+  EndRunOnTerminationSignals();
   CheckStep(OpenLog());
   SetWindowTitle("Zwickelspiel...");
   if (const int result = OpenWindow(300, 300, 32, 2, true, 0)) {
     ReportError(result);
-    std::fputs("zwickelspiel: no display could be opened\n", stderr);
+    if (!DisplayWasLost()) std::fputs("zwickelspiel: no display could be opened\n", stderr);
     EndProgram(1);
   }
   SelectPages(1, 0);
@@ -103,6 +82,10 @@ void EndImmediately() {
 void EndProgram(int code) {
   CloseWindow();
   CloseLog();
+  if (DisplayWasLost()) {
+    std::fputs("zwickelspiel: the display was lost\n", stderr);
+    code = 1;
+  }
   std::fflush(stdout);
   std::exit(code);
 }

@@ -11,8 +11,10 @@ void StartUp();
 // The quit key: statistics over the last screen, a key, then the end with exit code 0.
 [[noreturn]] void QuitGame();
 
-// The close key or a termination signal: the end at once, with exit code 0.
+// The close key, a termination signal or a lost display: the end at once, with exit
+// code 0 (1 for a lost display).
 [[noreturn]] void EndImmediately();
 
-// Closes the window, then the log (writing out its buffer), and exits with `code`.
+// Closes the window, then the log (writing out its buffer), and exits with `code`, or with
+// 1 and a line on standard error when the display was lost.
 [[noreturn]] void EndProgram(int code);

@@ -341,7 +341,7 @@ TEST(WholeRunTest, TerminationSignalsEndTheRunLikeTheCloseButton) {
     options.clock = 0.5;
     options.player = [signal_number](const Moment& m) -> std::optional<int> {
       if (m.request == 1) return 's';
-      ::raise(signal_number);
+      ::kill(::getpid(), signal_number);  // to the process, as a user sends it
       return std::nullopt;
     };
     const auto start = std::chrono::steady_clock::now();

@@ -1,18 +1,22 @@
 # Shell helpers for driving the real game on an X display; sourced by the test scripts.
 # They set $game (the process) and $window (its X window), and $code after await_exit.
+# Every wait is bounded and fails with a message of what it waited for.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok: $*"; }
 
-# Waits up to five seconds for the game's window; sets $window, or fails.
+# Waits up to five seconds for the game's window and gives it the keyboard focus; sets
+# $window, or fails.
 await_window() {
   window=""
   for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name '^Zwickelspiel' 2>/dev/null | head -n1) || true
-    [ -n "$window" ] && return 0
+    [ -n "$window" ] && break
+    kill -0 "$game" 2>/dev/null || fail "the game ended before its window appeared ($(cat stderr.txt 2>/dev/null))"
     sleep 0.025
   done
-  fail "no window appeared ($(cat stderr.txt 2>/dev/null))"
+  [ -n "$window" ] || fail "no window appeared ($(cat stderr.txt 2>/dev/null))"
+  timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || fail "the window did not take the focus"
 }
 
 # Starts BINARY (after an optional command prefix) with its output in stdout.txt and
@@ -23,6 +27,43 @@ start_game() {  # [prefix...] BINARY
   await_window
 }
 
-press() { xdotool key --window "$window" "$@" 2>/dev/null || true; }
+# Types keys into the focused window through XTEST, as a keyboard would. (Keys sent to a
+# window with XSendEvent can reach the next window instead.)
+press() { xdotool key "$@" 2>/dev/null || true; }
 
-await_exit() { code=0; { wait "$game"; } 2>/dev/null || code=$?; }
+# Waits until `condition` (a command) succeeds, for `seconds` at the most; fails with
+# `what` otherwise.
+await() {  # seconds what condition...
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "waited $seconds s for $what"
+    sleep 0.02
+  done
+}
+
+# Waits for the game to end (ten seconds at the most, or $1) and sets $code.
+await_exit() {
+  await "${1:-10}" "the game to end" eval '! kill -0 "$game" 2>/dev/null'
+  code=0
+  { wait "$game"; } 2>/dev/null || code=$?
+}
+
+# True once game.log (or $2) ends with the text $1.
+log_ends_with() {
+  local file=${2:-game.log}
+  [ -f "$file" ] && cmp -s <(tail -c "${#1}" "$file") <(printf %s "$1")
+}
+
+# Waits for game.log to end with the text $1: the game flushes its log whenever it waits
+# for a key, so this is the game waiting in the state that record closes.
+await_log() { await 5 "game.log to end with $(printf %q "$1")" log_ends_with "$1"; }
+
+# Presses KEY again and again until the game ends (a key typed before the game read the
+# key before it does not end the wait at the statistics), then sets $code.
+press_until_exit() {  # KEY
+  ended_on() { press "$1"; sleep 0.1; ! kill -0 "$game" 2>/dev/null; }
+  await 10 "the game to end on $1" ended_on "$1"
+  await_exit
+}

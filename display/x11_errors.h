@@ -1,0 +1,22 @@
+// Xlib's error handling, made fit for a window on a thread of its own. By default Xlib
+// ends the whole process, from whatever thread meets the error, on any protocol error and
+// on a broken connection. Here no X error ends the process: the game ends itself, from its
+// own thread. Knows Xlib, not SDL; the display is passed as an opaque pointer.
+#pragma once
+
+#include <string>
+
+// Installs the process-wide handlers; call before the window's connection is opened.
+// Protocol errors are ignored. A broken connection calls `on_lost` (on the thread that met
+// it); the connection guarded below then returns to its caller, and any other connection
+// parks its thread for good, since Xlib would exit as soon as the handler returns.
+void GuardXlibErrors(void (*on_lost)());
+
+// Lets a broken `display` (an Xlib Display*) return to its caller instead of exiting.
+void GuardXlibConnection(void* display);
+
+// The file descriptor of `display`'s connection, to sleep on until the server speaks.
+int XlibConnectionFd(void* display);
+
+// The name `display` was opened with, such as ":0".
+std::string XlibDisplayName(void* display);
