@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -106,6 +107,71 @@ TEST_F(SdlWindowTest, ACopiedPageReachesTheScreenPixelForPixel) {
   }
   EXPECT_EQ(wrong, 0);
   FreeImage(image);
+}
+
+// The gaps between successive retrace waits, in milliseconds.
+std::vector<double> RetraceGaps(int count) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> gaps;
+  WaitVSync();
+  auto last = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    WaitVSync();
+    const auto now = Clock::now();
+    gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  }
+  return gaps;
+}
+
+// Xvfb counts a fake 60 Hz retrace.
+constexpr double kFrameMs = 1000.0 / 60;
+
+TEST_F(SdlWindowTest, WaitsForTheDisplaysRetrace) {
+  const std::vector<double> gaps = RetraceGaps(30);
+  double sum = 0, longest = 0;
+  for (double gap : gaps) {
+    sum += gap;
+    longest = std::max(longest, gap);
+  }
+  EXPECT_NEAR(sum / gaps.size(), kFrameMs, 1.0);
+  EXPECT_LE(longest, 2 * kFrameMs + 1.0);
+}
+
+TEST_F(SdlWindowTest, AMinimisedWindowHoldsNoRetraceWaitBeyondTwoFrames) {
+  Shell("xdotool windowminimize --sync " + window_ + " 2>/dev/null");
+  const std::vector<double> gaps = RetraceGaps(10);
+  Shell("xdotool windowactivate --sync " + window_ + " 2>/dev/null");
+  for (double gap : gaps) EXPECT_LE(gap, 2 * kFrameMs + 1.0);
+}
+
+TEST_F(SdlWindowTest, LetsTheScreenSaverStart) {
+  EXPECT_TRUE(screen_saver_allowed);
+}
+
+// A display that goes away under an open window: the game hears a close request that no
+// read consumes, and nothing ends the process behind its back.
+TEST(SdlWindowLossTest, ALostDisplayBecomesALastingCloseRequest) {
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  UseWindowBackend(MakeSdlWindow());
+  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  ClearKeys();
+  EXPECT_FALSE(DisplayWasLost());
+
+  server.End();
+  EXPECT_TRUE(WaitForKey(2000));
+  EXPECT_TRUE(DisplayWasLost());
+  EXPECT_EQ(PollKey(), "\xFFk");
+  EXPECT_EQ(PollKey(), "\xFFk");
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitVSync(), 0);
+  CopyPage();
+  SleepUntilKey();
+  CloseWindow();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 }  // namespace

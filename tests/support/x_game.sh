@@ -67,3 +67,33 @@ press_until_exit() {  # KEY
   await 10 "the game to end on $1" ended_on "$1"
   await_exit
 }
+
+# Checks that a log is whole records from start to end, every line ended by CR LF.
+check_log() {  # file
+  [ -s "$1" ] || return 0
+  [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || fail "the log ends inside a line"
+  [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ] || fail "a line without CR LF"
+  sed 's/\r$//' "$1" | awk '
+    function bad(why) { print "bad log line " NR ": " why ": " $0; exit 1 }
+    state == 0 { if ($0 != "\"--- START ---\"") bad("no start"); state = 1; next }
+    state == 1 { if ($0 != "\"GRAFIKEN WERDEN GELADEN...\"") bad("no loading"); state = 2; next }
+    state == 2 {
+      if ($0 == "\"---\"") { state = 3; rows = 0; next }
+      if ($0 == "\"--- START ---\"") { state = 1; next }
+      if ($0 == "\"--- ENDE ---\"") { state = 5; next }
+      bad("no record")
+    }
+    state == 3 { if ($0 !~ /^[0-4],[0-4],[0-4]$/) bad("no row"); if (++rows == 3) state = 4; next }
+    state == 4 { if ($0 != "\"---\"" && $0 != "\"--- RESET ---\"") bad("no record end"); state = 2; next }
+    state == 5 { if ($0 != "\"--- START ---\"") bad("after the end"); state = 1; next }
+    END { if (state != 2 && state != 5) { print "the log ends inside a record"; exit 1 } }
+  ' || fail "log not whole"
+}
+
+# True while the window shows red text on the result message's row (rows 100 to 107).
+shows_result() {
+  local row
+  row=$(xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop 300x8+0+100 txt:- 2>/dev/null) ||
+    return 1
+  [[ "$row" == *"#FF0000"* ]]
+}

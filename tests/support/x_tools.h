@@ -1,9 +1,15 @@
 // Small helpers for tests that look at a real window on the X display.
 #pragma once
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -35,3 +41,42 @@ inline std::string FindWindow(const std::string& name) {
 inline std::string CaptureRgb(const std::string& window) {
   return Shell("xwd -silent -id " + window + " | convert xwd:- -depth 8 rgb:-");
 }
+
+// An Xvfb of the test's own, for tests that end the display under a window.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(ready[1], 3);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {};
+    pollfd wait{ready[0], POLLIN, 0};
+    if (poll(&wait, 1, 10000) == 1 && read(ready[0], number, sizeof number - 1) > 0) {
+      display_ = std::string(":") + std::to_string(std::atoi(number));
+    }
+    close(ready[0]);
+  }
+  ~PrivateXServer() { End(); }
+
+  // ":N", or "" when the server did not start.
+  const std::string& display() const { return display_; }
+
+  // Kills the server, as a crash or a logout would end it.
+  void End() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
