@@ -5,6 +5,9 @@
 //   x_probe latency BINARY MOVES    ms from a cell key (XTest) to the cross on screen
 //   x_probe idle BINARY SECONDS     % of one core while the game waits for a move
 //   x_probe memory BINARY GAMES     peak resident MB over a run of GAMES games
+//   x_probe wakeups-move BINARY SECONDS        context switches per second of all the
+//   x_probe wakeups-result BINARY SECONDS      game's threads while it waits for a move,
+//   x_probe wakeups-statistics BINARY SECONDS  after a result, or at the statistics
 // Prints one line: the median, then the 95th percentile or the single figure.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,7 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -125,6 +130,32 @@ double CpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Context switches so far, voluntary and not, of all the process's threads.
+long ContextSwitches(pid_t pid) {
+  long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        total += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return total;
+}
+
+// True while the result message's row shows red text.
+bool ShowsResult(Window window) {
+  XImage* row = XGetImage(display, window, 0, 103, 300, 1, AllPlanes, ZPixmap);
+  if (!row) return false;
+  bool red = false;
+  for (int x = 0; x < 300 && !red; ++x) red = (XGetPixel(row, x, 0) & 0xFFFFFF) == 0xFF0000;
+  XDestroyImage(row);
+  return red;
+}
+
 int Resets() {
   std::ifstream log("game.log");
   std::string line;
@@ -137,12 +168,15 @@ int Resets() {
 
 int main(int argc, char** argv) {
   if (argc != 4 || !(display = XOpenDisplay(nullptr))) {
-    std::fprintf(stderr, "usage: x_probe startup|latency|idle|memory BINARY N (with DISPLAY)\n");
+    std::fprintf(stderr,
+                 "usage: x_probe startup|latency|idle|memory|wakeups-move|wakeups-result|"
+                 "wakeups-statistics BINARY N (with DISPLAY)\n");
     return 2;
   }
   // Windows come and go while the probe walks the tree or reads pixels; a request on a
   // window that has just gone simply fails.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  srandom(static_cast<unsigned>(getpid()));
   const std::string what = argv[1];
   const char* binary = argv[2];
   const int n = std::stoi(argv[3]);
@@ -160,6 +194,10 @@ int main(int argc, char** argv) {
         samples.push_back(Ms(shown - started));
       } else {
         Focus(window);
+        // A player's key comes at any moment of a frame; without this the probe's own
+        // rhythm (the start screen seen right after a retrace, then 50 ms = three frames)
+        // would press every key just after a retrace.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 16667));
         // The centre of the middle cell lies on both strokes of the cross.
         const unsigned long before = Pixel(window, 145, 155);
         const auto pressed = Clock::now();
@@ -179,6 +217,27 @@ int main(int argc, char** argv) {
     const double used = CpuSeconds(pid) - before;
     Stop(pid);
     std::printf("%.2f\n", 100.0 * used / n);
+  } else if (what.rfind("wakeups-", 0) == 0) {
+    const Window window = StartAndAwaitScreen(binary, pid, background, shown);
+    if (!window) return 1;
+    Focus(window);
+    if (what == "wakeups-result") {
+      // Cell after cell until a game ends; a key on an occupied cell changes nothing.
+      const char* keys[] = {"q", "w", "e", "a", "s", "d", "y", "x", "c"};
+      for (int k = 0; !ShowsResult(window) && k < 90; ++k) {
+        Press(keys[k % 9]);
+        std::this_thread::sleep_for(150ms);
+      }
+      if (!ShowsResult(window)) return 1;
+    } else if (what == "wakeups-statistics") {
+      Press("o");
+    }
+    std::this_thread::sleep_for(500ms);
+    const long before = ContextSwitches(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(n));
+    const long switches = ContextSwitches(pid) - before;
+    Stop(pid);
+    std::printf("%.1f\n", static_cast<double>(switches) / n);
   } else if (what == "memory") {
     const Window window = StartAndAwaitScreen(binary, pid, background, shown);
     if (!window) return 1;

@@ -49,12 +49,25 @@ void XRetrace::Stop() {
   connection_ = nullptr;
 }
 
-XRetrace::Outcome XRetrace::Await(std::chrono::microseconds limit) {
+XRetrace::Outcome XRetrace::Await(std::chrono::microseconds frame) {
   if (!connection_) return Outcome::Unavailable;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  // Divisor 1 and remainder 0 name the next retrace, whatever the counter stands at.
+  const auto now = std::chrono::steady_clock::now();
+  const auto deadline = now + 2 * frame;
+  // The next retrace is reckoned from the last one heard of and asked for by its count.
+  // Asking for "the next" (divisor 1) would do on a display whose counter stands at the
+  // last retrace, but a server that rounds its counter to the nearest retrace, as Xvfb
+  // does, would then answer a whole frame late on average instead of half a frame.
+  std::uint64_t target = 0;
+  std::uint64_t divisor = 1;
+  const auto now_us = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count());
+  if (last_ust_ != 0 && now_us >= last_ust_) {
+    target = last_msc_ + (now_us - last_ust_) / static_cast<std::uint64_t>(frame.count()) + 1;
+    divisor = 0;
+  }
   const std::uint32_t serial = ++serial_;
-  const xcb_void_cookie_t request = xcb_present_notify_msc(connection_, window_, serial, 0, 1, 0);
+  const xcb_void_cookie_t request =
+      xcb_present_notify_msc(connection_, window_, serial, target, divisor, 0);
   xcb_flush(connection_);
   for (;;) {
     // Everything that has arrived first; a notice for an earlier, timed-out wait is stale.
@@ -69,6 +82,8 @@ XRetrace::Outcome XRetrace::Await(std::chrono::microseconds limit) {
       const auto* notice = reinterpret_cast<xcb_present_complete_notify_event_t*>(raw);
       if (notice->extension == present_opcode_ &&
           notice->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY && notice->serial == serial) {
+        last_msc_ = notice->msc;
+        last_ust_ = notice->ust;
         return Outcome::Retrace;
       }
     }

@@ -25,12 +25,12 @@ class XRetrace {
 
   enum class Outcome {
     Retrace,      // the next retrace has happened
-    TimedOut,     // `limit` passed first (a minimised window may not be counted)
+    TimedOut,     // two frames passed first (a minimised window may not be counted)
     Lost,         // the connection broke: the display is gone
     Unavailable,  // not started, or the server refused the request
   };
-  // Blocks until the window's next retrace, for `limit` at the most.
-  Outcome Await(std::chrono::microseconds limit);
+  // Blocks until the window's next retrace, two frames of `frame` at the most.
+  Outcome Await(std::chrono::microseconds frame);
 
  private:
   xcb_connection_t* connection_ = nullptr;
@@ -38,4 +38,8 @@ class XRetrace {
   std::uint32_t event_id_ = 0;
   std::uint8_t present_opcode_ = 0;
   std::uint32_t serial_ = 0;
+  // The last retrace heard of: its count and its time (microseconds of the monotonic
+  // clock), from which the next one is reckoned.
+  std::uint64_t last_msc_ = 0;
+  std::uint64_t last_ust_ = 0;
 };

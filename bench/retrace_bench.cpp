@@ -1,0 +1,34 @@
+// Measures the retrace wait on the real window: the intervals between successive ShowPage
+// calls in a loop, on the display named by DISPLAY. Usage: retrace_bench [CALLS] (60)
+// Prints one line: the mean, the shortest and the longest interval in milliseconds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "display/pages.h"
+#include "flow/game_loop.h"
+
+int main(int argc, char** argv) {
+  const int calls = argc > 1 ? std::stoi(argv[1]) : 60;
+  SetWindowTitle("Zwickelspiel...");
+  if (OpenWindow(300, 300, 32, 2, true, 0) != 0) return 1;
+  SelectPages(1, 0);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> intervals;
+  ShowPage();
+  auto last = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    ShowPage();
+    const auto now = Clock::now();
+    intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  }
+  CloseWindow();
+  double sum = 0;
+  for (double interval : intervals) sum += interval;
+  std::printf("%.2f %.2f %.2f\n", sum / calls,
+              *std::min_element(intervals.begin(), intervals.end()),
+              *std::max_element(intervals.begin(), intervals.end()));
+}
