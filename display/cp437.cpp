@@ -43,8 +43,8 @@ int UnicodeToCp437(char32_t character) {
   return -1;
 }
 
-std::string Utf8ToCp437(std::string_view text) {
-  std::string out;
+std::u32string DecodeUtf8(std::string_view text) {
+  std::u32string characters;
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -61,9 +61,7 @@ std::string Utf8ToCp437(std::string_view text) {
       continue;
     }
     i += length;
-    if (character < 0x20 || character == 0x7F) continue;  // control characters come as keys
-    const int code = UnicodeToCp437(character);
-    if (code > 0) out += static_cast<char>(code);
+    characters += character;
   }
-  return out;
+  return characters;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "display/cp437.h"
 #include "display/display_state.h"
 
 namespace {
@@ -71,6 +72,14 @@ void PushKey(int code) {
     d.arrival = true;
   }
   d.key_arrived.notify_all();
+}
+
+void PushTypedText(std::string_view text) {
+  for (const char32_t character : DecodeUtf8(text)) {
+    if (character < 0x20 || character == 0x7F) continue;
+    const int code = UnicodeToCp437(character);
+    PushKey(code > 0 ? code : OtherKey);
+  }
 }
 
 std::string KeyString(int code) {

@@ -7,13 +7,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 inline constexpr int NonCharacterKey = 256;
 inline constexpr int CloseRequest = NonCharacterKey + 'k';  // close button, Alt+F4
+// Every other key that has no extended code of its own (Pause, Menu, Print, F13 to F24,
+// media keys, the keypad's 5 with Num Lock off aside) and every typed character that
+// code page 437 lacks ("€"): extended code 255, which no key of the convention gives.
+inline constexpr int OtherKey = NonCharacterKey + 255;
 
 // Adds a key; when 15 wait already, the oldest is pushed out. Sets the arrival flag.
 // Safe to call from any thread.
 void PushKey(int code);
+
+// Adds one key for every character of typed UTF-8 text: its code page 437 code, or
+// OtherKey when the code page lacks it. Control characters (they come as keys) and
+// malformed bytes add nothing.
+void PushTypedText(std::string_view text);
 
 // The key as the game sees it: a character as a one-character string, a non-character key
 // as the character 255 followed by its extended code.

@@ -10,24 +10,26 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
-#include "display/cp437.h"
 #include "display/key_queue.h"
 #include "display/x11_errors.h"
 #include "display/x11_retrace.h"
 
 namespace {
 
-// Extended codes of keys that give no character, in the PC keyboard convention.
+// Extended codes of keys that give no character, in the PC keyboard convention. Keys
+// without a code of their own add OtherKey (see key_queue.h).
 struct ExtendedKey {
   SDL_Keycode key;
   int code;
@@ -41,6 +43,19 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {SDLK_F11, 133},    {SDLK_F12, 134},
 };
 
+// The keypad with Num Lock off gives the grey keys' codes; with Num Lock on its keys type
+// characters, which arrive as text. Matched by position, whatever the layout.
+struct KeypadKey {
+  SDL_Scancode key;
+  int code;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {SDL_SCANCODE_KP_8, 'H'},      {SDL_SCANCODE_KP_2, 'P'}, {SDL_SCANCODE_KP_4, 'K'},
+    {SDL_SCANCODE_KP_6, 'M'},      {SDL_SCANCODE_KP_7, 'G'}, {SDL_SCANCODE_KP_1, 'O'},
+    {SDL_SCANCODE_KP_9, 'I'},      {SDL_SCANCODE_KP_3, 'Q'}, {SDL_SCANCODE_KP_0, 'R'},
+    {SDL_SCANCODE_KP_PERIOD, 'S'}, {SDL_SCANCODE_KP_5, 'L'},
+};
+
 // Keys that give a control character.
 struct ControlKey {
   SDL_Keycode key;
@@ -50,20 +65,40 @@ constexpr ControlKey kControlKeys[] = {
     {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9}, {SDLK_ESCAPE, 27},
 };
 
-// The key code a key press adds, or 0 when it adds nothing here (characters arrive as text
-// input, modifier keys alone give nothing).
+// Keys that only change what other keys do.
+constexpr SDL_Keycode kModifierKeys[] = {
+    SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL,    SDLK_RCTRL,        SDLK_LALT,       SDLK_RALT,
+    SDLK_LGUI,   SDLK_RGUI,   SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR, SDLK_SCROLLLOCK, SDLK_MODE,
+};
+
+template <class Table, class Key>
+const auto* Find(const Table& table, Key key) {
+  for (const auto& entry : table) {
+    if (entry.key == key) return &entry;
+  }
+  return static_cast<decltype(&table[0])>(nullptr);
+}
+
+// The key code a key press adds, or 0 when it adds nothing here: characters arrive as
+// text input, and modifiers alone give nothing. Alt+Enter, the full-screen switch, is
+// ignored, since this window never leaves its size.
 int KeyDownCode(const SDL_Keysym& keysym) {
   const bool alt = keysym.mod & KMOD_ALT;
   const bool ctrl = keysym.mod & KMOD_CTRL;
+  const bool num_lock = keysym.mod & KMOD_NUM;
   if (alt && keysym.sym == SDLK_F4) return CloseRequest;
-  for (const ControlKey& k : kControlKeys) {
-    if (k.key == keysym.sym) return k.code;
-  }
+  if (alt && (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER)) return 0;
+  if (const auto* control = Find(kControlKeys, keysym.sym)) return control->code;
   if (ctrl && !alt && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) return keysym.sym - SDLK_a + 1;
-  for (const ExtendedKey& k : kExtendedKeys) {
-    if (k.key == keysym.sym) return NonCharacterKey + k.code;
+  if (const auto* extended = Find(kExtendedKeys, keysym.sym))
+    return NonCharacterKey + extended->code;
+  if (keysym.scancode >= SDL_SCANCODE_KP_DIVIDE && keysym.scancode <= SDL_SCANCODE_KP_PERIOD) {
+    const auto* keypad = Find(kKeypadKeys, keysym.scancode);
+    return keypad && !num_lock ? NonCharacterKey + keypad->code : 0;
   }
-  return 0;
+  if (std::ranges::find(kModifierKeys, keysym.sym) != std::end(kModifierKeys)) return 0;
+  // Keys SDL names by position type no character: Pause, Menu, F13 and up, media keys.
+  return keysym.sym & SDLK_SCANCODE_MASK ? OtherKey : 0;
 }
 
 class SdlWindow final : public WindowBackend {
@@ -120,8 +155,7 @@ class SdlWindow final : public WindowBackend {
   bool AwaitRetrace() override {
     if (!use_retrace_) return false;
     const double rate = refresh_rate_ > 0 ? refresh_rate_.load() : 60.0;
-    const auto two_frames = std::chrono::microseconds(static_cast<long>(2e6 / rate));
-    switch (retrace_.Await(two_frames)) {
+    switch (retrace_.Await(std::chrono::microseconds(static_cast<long>(1e6 / rate)))) {
       case XRetrace::Outcome::Retrace:
       case XRetrace::Outcome::TimedOut:
         return true;
@@ -288,7 +322,7 @@ class SdlWindow final : public WindowBackend {
   bool Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_TEXTINPUT:
-        for (char code : Utf8ToCp437(event.text.text)) PushKey(static_cast<unsigned char>(code));
+        PushTypedText(event.text.text);
         return false;
       case SDL_KEYDOWN:
         if (const int code = KeyDownCode(event.key.keysym)) PushKey(code);
@@ -342,6 +376,16 @@ class SdlWindow final : public WindowBackend {
 }  // namespace
 
 std::atomic<bool> screen_saver_allowed{false};
+
+int KeyDownCodeOf(const std::string& key, bool alt, bool ctrl, bool num_lock) {
+  SDL_Keysym keysym{};
+  keysym.scancode = SDL_GetScancodeFromName(key.c_str());
+  keysym.sym = key.size() == 1 ? static_cast<unsigned char>(key[0])
+                               : SDL_SCANCODE_TO_KEYCODE(keysym.scancode);
+  keysym.mod = static_cast<Uint16>((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0) |
+                                   (num_lock ? KMOD_NUM : 0));
+  return KeyDownCode(keysym);
+}
 
 std::unique_ptr<WindowBackend> MakeSdlWindow() {
   return std::make_unique<SdlWindow>();

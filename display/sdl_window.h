@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "display/window_backend.h"
 
@@ -11,3 +12,8 @@ std::unique_ptr<WindowBackend> MakeSdlWindow();
 // Test seam: whether the last window opened lets the screen saver start, as SDL reported
 // it on the window's thread.
 extern std::atomic<bool> screen_saver_allowed;
+
+// Test seam: the key code a key press adds in the window (0: none), for `key` as SDL names
+// it ("Keypad 8", "Pause", "F13", "Left Shift") or, for a key that types one, the character
+// ("e", "\r"), with Alt, Ctrl and Num Lock as given. Needs no display.
+int KeyDownCodeOf(const std::string& key, bool alt, bool ctrl, bool num_lock);

@@ -4,46 +4,30 @@
 
 namespace {
 
-// Encodes one character as UTF-8.
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-TEST(Cp437Test, TypedTextBecomesCodePageBytes) {
+TEST(Cp437Test, Utf8DecodesToCharactersSkippingMalformedBytes) {
   struct Case {
-    const char* typed;
-    const char* bytes;
+    const char* text;
+    std::u32string characters;
   };
   const Case cases[] = {
-      {"q", "q"},
-      {"\xC3\xBC", "\x81"},                  // u with diaeresis
-      {"Gr\xC3\xBC\xC3\x9F", "Gr\x81\xE1"},  // sharp s is byte 225
-      {"\xE2\x82\xAC", ""},                  // the euro sign is not in the code page
-      {"\xC3", ""},                          // a truncated sequence
-      {"\x80z", "z"},                        // a stray continuation byte
-      {"\r\x1B", ""},                        // control characters come as keys, not text
+      {"q", U"q"},
+      {"Gr\xC3\xBC\xC3\x9F", U"Gr\u00FC\u00DF"},
+      {"\xE2\x82\xAC", U"\u20AC"},
+      {"\xF0\x9F\x8E\xB2", U"\U0001F3B2"},
+      {"\xC3", U""},        // a truncated sequence
+      {"\x80z", U"z"},      // a stray continuation byte
+      {"\xE2\x82z", U"z"},  // a sequence broken off by a new character
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.typed), c.bytes) << c.typed;
+  for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.text), c.characters) << c.text;
 }
 
 TEST(Cp437Test, EveryCharacterOfTheCodePageMapsToItsByte) {
   for (int code = 0x20; code < 256; ++code) {
     if (code == 0x7F) continue;
-    const char32_t character = Cp437ToUnicode(static_cast<std::uint8_t>(code));
-    EXPECT_EQ(Utf8ToCp437(Utf8(character)), std::string(1, static_cast<char>(code)))
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(code))), code)
         << "byte " << code;
   }
+  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);  // the euro sign is not in the code page
 }
 
 }  // namespace

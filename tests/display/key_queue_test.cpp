@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/display_fixture.h"
 
@@ -24,6 +26,30 @@ TEST_F(KeyQueueTest, KeysComeAsStringsInOrder) {
   EXPECT_EQ(PollKey(), "\xFFH");
   EXPECT_EQ(PollKey(), "\xFFk");
   EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(KeyQueueTest, TypedTextAddsAKeyForEveryCharacter) {
+  struct Case {
+    const char* typed;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"q", {"q"}},
+      {"\xC3\xBC", {"\x81"}},          // u with diaeresis
+      {"\xC3\x9F", {"\xE1"}},          // sharp s
+      {"\xE2\x82\xAC", {"\xFF\xFF"}},  // the euro sign: a key the game ignores
+      {"a\xE2\x82\xAC"
+       "b",
+       {"a", "\xFF\xFF", "b"}},
+      {"\r\x1B", {}},  // control characters come as keys, not text
+      {"\xC3", {}},    // a truncated sequence
+  };
+  for (const Case& c : cases) {
+    PushTypedText(c.typed);
+    std::vector<std::string> keys;
+    for (std::string key = PollKey(); !key.empty(); key = PollKey()) keys.push_back(key);
+    EXPECT_EQ(keys, c.keys) << c.typed;
+  }
 }
 
 TEST_F(KeyQueueTest, TheSixteenthArrivalPushesOutTheOldest) {

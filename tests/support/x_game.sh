@@ -97,3 +97,19 @@ shows_result() {
     return 1
   [[ "$row" == *"#FF0000"* ]]
 }
+
+# From the start screen, plays free cell after free cell until the result message shows:
+# each move either adds a board record or brings up the message.
+play_until_result() {
+  local keys=(q w e a s d y x c) cells i size
+  press s
+  await_log '"---"'$'\r\n'
+  until shows_result; do
+    IFS=, read -r -a cells < <(tail -n 4 game.log | head -n 3 | tr -d '\r' | tr '\n' ,) || true
+    for i in "${!keys[@]}"; do [ "${cells[i]}" = 0 ] && break; done
+    size=$(wc -c <game.log)
+    press "${keys[i]}"
+    moved_or_ended() { [ "$(wc -c <game.log)" -gt "$size" ] || shows_result; }
+    await 5 "a move or a result after ${keys[i]}" moved_or_ended
+  done
+}
