@@ -71,6 +71,22 @@ constexpr SDL_Keycode kModifierKeys[] = {
     SDLK_LGUI,   SDLK_RGUI,   SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR, SDLK_SCROLLLOCK, SDLK_MODE,
 };
 
+// The icon the task bar and the window switcher show.
+constexpr int kIconSide = 64;
+constexpr std::uint32_t kWindowIcon[kIconSide * kIconSide] = {
+#include "window_icon.inc"
+};
+
+void SetWindowIcon(SDL_Window* window) {
+  // SDL only reads the pixels; the surface merely lends them.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(kWindowIcon), kIconSide, kIconSide, 32,
+      kIconSide * sizeof(std::uint32_t), SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 template <class Table, class Key>
 const auto* Find(const Table& table, Key key) {
   for (const auto& entry : table) {
@@ -132,7 +148,11 @@ class SdlWindow final : public WindowBackend {
       }
       return true;
     }
-    EndThread();
+    if (phase == Phase::Failed) {
+      thread_.join();
+    } else {
+      thread_.detach();  // the display went away while opening: it may be parked in Xlib
+    }
     return false;
   }
 
@@ -254,6 +274,7 @@ class SdlWindow final : public WindowBackend {
       x_display_name_ = XlibDisplayName(info.info.x11.display);
       x_window_ = static_cast<std::uint32_t>(info.info.x11.window);
     }
+    SetWindowIcon(window);
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
       refresh_rate_ = mode.refresh_rate;

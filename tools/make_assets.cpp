@@ -1,13 +1,16 @@
 // Draws the game's five bitmaps and writes them as 24-bit BMP files into a folder:
 // "BG.BMP" (300 x 300) and the 90 x 90 marks "Kreuz.BMP", "Kreis.BMP", "KreuzHell.BMP"
 // and "KreisHell.BMP", with the mask colour 0xFF00FF wherever the background must show;
-// and the desktop icon "zwickelspiel.svg" in the same colours.
-// Usage: make_assets FOLDER
+// and the desktop icon "zwickelspiel.svg" in the same colours. With --window-icon, writes
+// the same icon's pixels for the window instead, as the body of a C++ array.
+// Usage: make_assets FOLDER | make_assets --window-icon FILE
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tools/bmp_writer.h"
 
@@ -122,27 +125,115 @@ Picture Background() {
   return picture;
 }
 
-// The icon: the board's grid on the slate background, a cross and a bright line of circles.
-constexpr const char* kIcon = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64">
-  <rect width="64" height="64" rx="10" fill="#2c3e54"/>
-  <g stroke="#0a0f18" stroke-width="3" stroke-linecap="round">
-    <path d="M23 8V56M41 8V56M8 23H56M8 41H56"/>
-  </g>
-  <g stroke="#ff8c5a" stroke-width="4.5" stroke-linecap="round">
-    <path d="M10 28L19 37M19 28L10 37M28 46L37 55M37 46L28 55"/>
-  </g>
-  <g fill="none" stroke="#d8ffc8" stroke-width="4">
-    <circle cx="50" cy="14" r="5"/><circle cx="50" cy="32" r="5"/><circle cx="50" cy="50" r="5"/>
-  </g>
-  <circle cx="32" cy="14" r="5" fill="none" stroke="#5ed8c0" stroke-width="4"/>
-</svg>
-)";
+// The icon, on a 64 x 64 canvas: the board's grid on the slate background, a cross and a
+// bright line of circles. One list of strokes gives both the desktop's SVG and the
+// window's own pixels.
+struct IconStroke {
+  bool ring;  // a circle around (ax, ay) of radius bx; otherwise a line from a to b
+  double ax, ay, bx, by;
+  double width;
+  const char* colour;  // "#rrggbb"
+};
+constexpr double kIconSide = 64, kIconCorner = 10;
+constexpr const char* kIconBackground = "#2c3e54";
+constexpr IconStroke kIconStrokes[] = {
+    {false, 23, 8, 23, 56, 3, "#0a0f18"},    {false, 41, 8, 41, 56, 3, "#0a0f18"},
+    {false, 8, 23, 56, 23, 3, "#0a0f18"},    {false, 8, 41, 56, 41, 3, "#0a0f18"},
+    {false, 10, 28, 19, 37, 4.5, "#ff8c5a"}, {false, 19, 28, 10, 37, 4.5, "#ff8c5a"},
+    {false, 28, 46, 37, 55, 4.5, "#ff8c5a"}, {false, 37, 46, 28, 55, 4.5, "#ff8c5a"},
+    {true, 50, 14, 5, 0, 4, "#d8ffc8"},      {true, 50, 32, 5, 0, 4, "#d8ffc8"},
+    {true, 50, 50, 5, 0, 4, "#d8ffc8"},      {true, 32, 14, 5, 0, 4, "#5ed8c0"},
+};
+
+Rgb FromHex(const char* hex) {
+  const unsigned long value = std::strtoul(hex + 1, nullptr, 16);
+  return {static_cast<double>(value >> 16), static_cast<double>((value >> 8) & 0xFF),
+          static_cast<double>(value & 0xFF)};
+}
+
+std::string IconSvg() {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %g %g\">\n"
+                "  <rect width=\"%g\" height=\"%g\" rx=\"%g\" fill=\"%s\"/>\n",
+                kIconSide, kIconSide, kIconSide, kIconSide, kIconCorner, kIconBackground);
+  std::string svg = line;
+  for (const IconStroke& s : kIconStrokes) {
+    if (s.ring) {
+      std::snprintf(line, sizeof line,
+                    "  <circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"none\" stroke=\"%s\" "
+                    "stroke-width=\"%g\"/>\n",
+                    s.ax, s.ay, s.bx, s.colour, s.width);
+    } else {
+      std::snprintf(line, sizeof line,
+                    "  <path d=\"M%g %gL%g %g\" stroke=\"%s\" stroke-width=\"%g\" "
+                    "stroke-linecap=\"round\"/>\n",
+                    s.ax, s.ay, s.bx, s.by, s.colour, s.width);
+    }
+    svg += line;
+  }
+  return svg + "</svg>\n";
+}
+
+// The icon at `side` x `side` pixels as 0xAARRGGBB, outside the rounded square clear.
+std::vector<std::uint32_t> IconPixels(int side) {
+  const double scale = kIconSide / side;
+  auto rounded_square = [](double x, double y) {  // signed distance, negative inside
+    const double qx = std::abs(x - kIconSide / 2) - (kIconSide / 2 - kIconCorner);
+    const double qy = std::abs(y - kIconSide / 2) - (kIconSide / 2 - kIconCorner);
+    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) -
+           kIconCorner;
+  };
+  // The share of a pixel's samples for which `inside` holds.
+  auto coverage = [&](int x, int y, auto inside) {
+    int hits = 0;
+    for (int sy = 0; sy < kSamples; ++sy) {
+      for (int sx = 0; sx < kSamples; ++sx) {
+        hits += inside((x + (sx + 0.5) / kSamples) * scale, (y + (sy + 0.5) / kSamples) * scale);
+      }
+    }
+    return static_cast<double>(hits) / (kSamples * kSamples);
+  };
+  std::vector<std::uint32_t> pixels(side * side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      Rgb c = FromHex(kIconBackground);
+      for (const IconStroke& s : kIconStrokes) {
+        c = Mix(c, FromHex(s.colour), coverage(x, y, [&](double px, double py) {
+                  const double d = s.ring ? std::abs(std::hypot(px - s.ax, py - s.ay) - s.bx)
+                                          : SegmentDistance(px, py, s.ax, s.ay, s.bx, s.by);
+                  return d < s.width / 2;
+                }));
+      }
+      const double alpha =
+          coverage(x, y, [&](double px, double py) { return rounded_square(px, py) < 0; });
+      pixels[y * side + x] = static_cast<std::uint32_t>(std::lround(alpha * 255)) << 24 | Pack(c);
+    }
+  }
+  return pixels;
+}
+
+// Writes the window icon's pixels as the body of a C++ array.
+bool WriteIconPixels(const std::string& path, int side) {
+  std::ofstream out(path);
+  out << "// Made by tools/make_assets: the window icon, " << side << " x " << side
+      << " pixels of 0xAARRGGBB.\n";
+  const std::vector<std::uint32_t> pixels = IconPixels(side);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    char value[16];
+    std::snprintf(value, sizeof value, "0x%08X,%c", pixels[i], i % 8 == 7 ? '\n' : ' ');
+    out << value;
+  }
+  return static_cast<bool>(out);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--window-icon")
+    return WriteIconPixels(argv[2], 64) ? 0 : 1;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER | --window-icon FILE\n", argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
@@ -163,6 +254,6 @@ int main(int argc, char** argv) {
     }
   }
   std::ofstream icon(folder + "/zwickelspiel.svg");
-  icon << kIcon;
+  icon << IconSvg();
   return icon ? 0 : 1;
 }
