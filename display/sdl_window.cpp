@@ -126,6 +126,7 @@ class SdlWindow final : public WindowBackend {
   }
 
   bool Open(const std::string& title) override {
+    if (wake_fd_ < 0) return false;
     quit_ = false;
     SetPhase(Phase::Opening);
     try {
@@ -217,9 +218,8 @@ class SdlWindow final : public WindowBackend {
   // itself is reached only while the window's thread accepts wake-ups.
   void Wake() {
     const std::uint64_t one = 1;
-    if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) {
-      // Full counter: the window's thread is awake already.
-    }
+    // A write fails only on a full counter, when the window's thread is awake already.
+    [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
     std::lock_guard guard(wake_lock_);
     if (sdl_wakes_) {
       SDL_Event event{};
@@ -333,10 +333,9 @@ class SdlWindow final : public WindowBackend {
     }
     pollfd sources[] = {{x_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     poll(sources, 2, -1);
+    // Takes the game's wake-ups; nothing to take when the server spoke.
     std::uint64_t count;
-    if (read(wake_fd_, &count, sizeof count) < 0) {
-      // Nothing to take: the server spoke, not the game.
-    }
+    [[maybe_unused]] const ssize_t taken = read(wake_fd_, &count, sizeof count);
   }
 
   // Handles one event; returns true when the window must be painted again.
