@@ -2,29 +2,20 @@
 // calls in a loop, on the display named by DISPLAY. Usage: retrace_bench [CALLS] (60)
 // Prints one line: the mean, the shortest and the longest interval in milliseconds.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "display/pages.h"
 #include "flow/game_loop.h"
+#include "tests/support/call_intervals.h"
 
 int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::stoi(argv[1]) : 60;
   SetWindowTitle("Zwickelspiel...");
   if (OpenWindow(300, 300, 32, 2, true, 0) != 0) return 1;
   SelectPages(1, 0);
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> intervals;
-  ShowPage();
-  auto last = Clock::now();
-  for (int i = 0; i < calls; ++i) {
-    ShowPage();
-    const auto now = Clock::now();
-    intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-    last = now;
-  }
+  const std::vector<double> intervals = CallIntervals(calls, ShowPage);
   CloseWindow();
   double sum = 0;
   for (double interval : intervals) sum += interval;

@@ -14,6 +14,7 @@
 #include "display/key_queue.h"
 #include "display/pages.h"
 #include "display/text.h"
+#include "tests/support/call_intervals.h"
 #include "tests/support/x_tools.h"
 
 namespace {
@@ -111,17 +112,7 @@ TEST_F(SdlWindowTest, ACopiedPageReachesTheScreenPixelForPixel) {
 
 // The gaps between successive retrace waits, in milliseconds.
 std::vector<double> RetraceGaps(int count) {
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> gaps;
-  WaitVSync();
-  auto last = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    WaitVSync();
-    const auto now = Clock::now();
-    gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-    last = now;
-  }
-  return gaps;
+  return CallIntervals(count, [] { WaitVSync(); });
 }
 
 // Xvfb counts a fake 60 Hz retrace.
