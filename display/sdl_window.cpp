@@ -149,11 +149,7 @@ class SdlWindow final : public WindowBackend {
       }
       return true;
     }
-    if (phase == Phase::Failed) {
-      thread_.join();
-    } else {
-      thread_.detach();  // the display went away while opening: it may be parked in Xlib
-    }
+    EndThread();
     return false;
   }
 
@@ -199,13 +195,18 @@ class SdlWindow final : public WindowBackend {
     phase_changed_.notify_all();
   }
 
-  // Joins the window's thread once it has finished; one that does not finish within two
-  // seconds (parked in Xlib after the display went away) is left to the end of the process.
+  // Joins the window's thread once it has finished. After a lost display it may never
+  // finish (parked in Xlib for good), so it is then left to the end of the process, which
+  // is moments away; so is one that does not finish within two seconds.
   void EndThread() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     std::unique_lock guard(phase_lock_);
-    const bool finished = phase_changed_.wait_for(guard, std::chrono::seconds(2), [&] {
-      return phase_ == Phase::Failed || phase_ == Phase::Finished;
-    });
+    while (phase_ != Phase::Failed && phase_ != Phase::Finished && !DisplayWasLost() &&
+           std::chrono::steady_clock::now() < deadline) {
+      // Polled: a parked thread reports nothing.
+      phase_changed_.wait_for(guard, std::chrono::milliseconds(10));
+    }
+    const bool finished = phase_ == Phase::Failed || phase_ == Phase::Finished;
     guard.unlock();
     if (finished) {
       thread_.join();
@@ -259,7 +260,7 @@ class SdlWindow final : public WindowBackend {
                                   PageWidth, PageHeight);
     }
     if (!texture || DisplayWasLost()) {
-      if (DisplayWasLost()) return;  // SDL is left as it is; see the end of Run
+      if (DisplayWasLost()) return;  // SDL is left as it is, as at the end of Run
       if (renderer) SDL_DestroyRenderer(renderer);
       if (window) SDL_DestroyWindow(window);
       SDL_Quit();
@@ -269,7 +270,6 @@ class SdlWindow final : public WindowBackend {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-      GuardXlibConnection(info.info.x11.display);
       x_fd_ = XlibConnectionFd(info.info.x11.display);
       x_display_name_ = XlibDisplayName(info.info.x11.display);
       x_window_ = static_cast<std::uint32_t>(info.info.x11.window);
@@ -291,8 +291,7 @@ class SdlWindow final : public WindowBackend {
     HandleEvents(renderer, texture);
 
     // With the display gone, tearing SDL down would only talk to a server that is not
-    // there (and SDL's second connection would meet the break with no guard); the process
-    // is about to end.
+    // there, and park this thread in Xlib; the process is about to end.
     if (!DisplayWasLost()) {
       {
         std::lock_guard guard(wake_lock_);

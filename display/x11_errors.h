@@ -7,15 +7,13 @@
 #include <string>
 
 // Installs the process-wide handlers; call before the window's connection is opened.
-// Protocol errors are ignored. A broken connection calls `on_lost` (on the thread that met
-// it); the connection guarded below then returns to its caller, and any other connection
-// parks its thread for good, since Xlib would exit as soon as the handler returns.
+// Protocol errors are ignored. A broken connection calls `on_lost` and then parks the
+// thread that met it for good: Xlib would exit once the handler returned, and the
+// library that made the call (SDL) is not built to go on with a connection that is gone.
 void GuardXlibErrors(void (*on_lost)());
 
-// Lets a broken `display` (an Xlib Display*) return to its caller instead of exiting.
-void GuardXlibConnection(void* display);
-
-// The file descriptor of `display`'s connection, to sleep on until the server speaks.
+// The file descriptor of `display`'s connection (an Xlib Display*), to sleep on until the
+// server speaks.
 int XlibConnectionFd(void* display);
 
 // The name `display` was opened with, such as ":0".

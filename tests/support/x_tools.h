@@ -50,17 +50,20 @@ class PrivateXServer {
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
-      dup2(ready[1], 3);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
-    char number[16] = {};
+    // The server writes its number, then a line end: read both, since it gives up when
+    // the pipe is closed before the line end.
+    std::string number;
+    char c;
     pollfd wait{ready[0], POLLIN, 0};
-    if (poll(&wait, 1, 10000) == 1 && read(ready[0], number, sizeof number - 1) > 0) {
-      display_ = std::string(":") + std::to_string(std::atoi(number));
-    }
+    while (poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    if (!number.empty()) display_ = ":" + number;
     close(ready[0]);
   }
   ~PrivateXServer() { End(); }
