@@ -43,11 +43,20 @@ await() {  # seconds what condition...
   done
 }
 
-# Waits for the game to end (ten seconds at the most, or $1) and sets $code.
+# Waits for the game to end (ten seconds at the most, or $1) and sets $code. It blocks
+# in `wait` beside a timer rather than polling, so that it sees the end at once. The timer
+# is left to run out: a signal that reached it before it became `sleep` would run the
+# script's exit trap in it.
 await_exit() {
-  await "${1:-10}" "the game to end" eval '! kill -0 "$game" 2>/dev/null'
+  local seconds=${1:-10} timer ended=""
+  sleep "$seconds" </dev/null >/dev/null 2>&1 &
+  timer=$!
   code=0
-  { wait "$game"; } 2>/dev/null || code=$?
+  { wait -n -p ended "$game" "$timer"; } 2>/dev/null || code=$?
+  if [ "$ended" != "$game" ]; then
+    kill -KILL "$game" 2>/dev/null || true
+    fail "waited $seconds s for the game to end"
+  fi
 }
 
 # True once game.log (or $2) ends with the text $1.
