@@ -26,6 +26,11 @@ bool HeadlessWindow::AwaitRetrace() {
   return true;
 }
 
+void HeadlessWindow::SleepFrame(std::chrono::microseconds frame) {
+  frames_slept.push_back(frame);
+  WindowBackend::SleepFrame(frame);
+}
+
 int HeadlessWindow::KeyWanted() {
   if (!on_key_wanted) return 0;
   on_key_wanted();

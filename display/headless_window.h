@@ -2,6 +2,7 @@
 // the window would show can be inspected.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class HeadlessWindow final : public WindowBackend {
   void ShowVisiblePage() override;
   double RefreshRate() override { return refresh_rate; }
   bool AwaitRetrace() override;
+  void SleepFrame(std::chrono::microseconds frame) override;
   int KeyWanted() override;
 
   // Set by the test.
@@ -31,6 +33,7 @@ class HeadlessWindow final : public WindowBackend {
   std::string title;
   bool open = false;
   int frames_shown = 0;
+  std::vector<std::chrono::microseconds> frames_slept;  // sleeps in place of a retrace
   Frame last_frame;
 };
 

@@ -172,7 +172,10 @@ class SdlWindow final : public WindowBackend {
   bool AwaitRetrace() override {
     if (!use_retrace_) return false;
     const double rate = refresh_rate_ > 0 ? refresh_rate_.load() : 60.0;
-    switch (retrace_.Await(std::chrono::microseconds(static_cast<long>(1e6 / rate)))) {
+    const XRetrace::Outcome outcome =
+        retrace_.Await(std::chrono::microseconds(static_cast<long>(1e6 / rate)));
+    last_retrace_wait = retrace_.last_wait();
+    switch (outcome) {
       case XRetrace::Outcome::Retrace:
       case XRetrace::Outcome::TimedOut:
         return true;
@@ -395,6 +398,7 @@ class SdlWindow final : public WindowBackend {
 }  // namespace
 
 std::atomic<bool> screen_saver_allowed{false};
+XRetrace::Wait last_retrace_wait;
 
 int KeyDownCodeOf(const std::string& key, bool alt, bool ctrl, bool num_lock) {
   SDL_Keysym keysym{};

@@ -6,12 +6,17 @@
 #include <string>
 
 #include "display/window_backend.h"
+#include "display/x11_retrace.h"
 
 std::unique_ptr<WindowBackend> MakeSdlWindow();
 
 // Test seam: whether the last window opened lets the screen saver start, as SDL reported
 // it on the window's thread.
 extern std::atomic<bool> screen_saver_allowed;
+
+// Test seam: the last retrace wait of the SDL window on X11, told by the display's own
+// retrace counter. The game's thread only.
+extern XRetrace::Wait last_retrace_wait;
 
 // Test seam: the key code a key press adds in the window (0: none), for `key` as SDL names
 // it ("Keypad 8", "Pause", "F13", "Left Shift") or, for a key that types one, the character

@@ -1,6 +1,5 @@
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "display/display_errors.h"
 #include "display/display_state.h"
@@ -113,8 +112,6 @@ int WaitVSync() {
   if (!d.window_open) return IllegalFunctionCall;
   if (d.display_lost || d.backend->AwaitRetrace()) return 0;
   const double rate = d.backend->RefreshRate();
-  const auto frame =
-      rate > 0 ? std::chrono::duration<double>(1.0 / rate) : std::chrono::duration<double>(0.016);
-  std::this_thread::sleep_for(frame);
+  d.backend->SleepFrame(std::chrono::microseconds(rate > 0 ? std::lround(1e6 / rate) : 16000));
   return 0;
 }

@@ -2,9 +2,11 @@
 // window and feeds the key queue. The SDL window serves users; tests use the headless one.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "display/pages.h"
 
@@ -23,6 +25,8 @@ class WindowBackend {
   // Blocks until the display's next vertical retrace, for two frames at most. Returns
   // false at once when this backend cannot await the retrace.
   virtual bool AwaitRetrace() { return false; }
+  // Blocks for one frame, in place of a retrace that cannot be awaited.
+  virtual void SleepFrame(std::chrono::microseconds frame) { std::this_thread::sleep_for(frame); }
   // The game is about to wait for a key and none is waiting. Returns after how many
   // milliseconds the wait asks again; 0 lets it sleep until a key or the close request.
   virtual int KeyWanted() { return 0; }

@@ -50,6 +50,12 @@ void XRetrace::Stop() {
 }
 
 XRetrace::Outcome XRetrace::Await(std::chrono::microseconds frame) {
+  last_wait_ = Wait{last_wait_.number + 1};
+  last_wait_.outcome = AwaitRetrace(frame);
+  return last_wait_.outcome;
+}
+
+XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds frame) {
   if (!connection_) return Outcome::Unavailable;
   const auto now = std::chrono::steady_clock::now();
   const auto deadline = now + 2 * frame;
@@ -65,6 +71,7 @@ XRetrace::Outcome XRetrace::Await(std::chrono::microseconds frame) {
     target = last_msc_ + (now_us - last_ust_) / static_cast<std::uint64_t>(frame.count()) + 1;
     divisor = 0;
   }
+  last_wait_.aimed_at = target;
   const std::uint32_t serial = ++serial_;
   const xcb_void_cookie_t request =
       xcb_present_notify_msc(connection_, window_, serial, target, divisor, 0);
@@ -82,7 +89,7 @@ XRetrace::Outcome XRetrace::Await(std::chrono::microseconds frame) {
       const auto* notice = reinterpret_cast<xcb_present_complete_notify_event_t*>(raw);
       if (notice->extension == present_opcode_ &&
           notice->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY && notice->serial == serial) {
-        last_msc_ = notice->msc;
+        last_msc_ = last_wait_.ended_at = notice->msc;
         last_ust_ = notice->ust;
         return Outcome::Retrace;
       }

@@ -32,7 +32,18 @@ class XRetrace {
   // Blocks until the window's next retrace, two frames of `frame` at the most.
   Outcome Await(std::chrono::microseconds frame);
 
+  // A wait told by the display's own retrace counter.
+  struct Wait {
+    std::uint64_t number = 0;    // waits so far, this one included
+    std::uint64_t aimed_at = 0;  // the count asked for; 0: the next retrace, whatever its count
+    std::uint64_t ended_at = 0;  // the count of the retrace that ended it (Outcome::Retrace)
+    Outcome outcome = Outcome::Unavailable;
+  };
+  const Wait& last_wait() const { return last_wait_; }
+
  private:
+  Outcome AwaitRetrace(std::chrono::microseconds frame);
+
   xcb_connection_t* connection_ = nullptr;
   std::uint32_t window_ = 0;
   std::uint32_t event_id_ = 0;
@@ -42,4 +53,5 @@ class XRetrace {
   // clock), from which the next one is reckoned.
   std::uint64_t last_msc_ = 0;
   std::uint64_t last_ust_ = 0;
+  Wait last_wait_;
 };

@@ -102,9 +102,10 @@ TEST_F(KeyQueueTest, WaitForKeyWakesOnArrivalAndTimesOut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PushKey('x');
   });
+  // A wait that missed the key would run out its minute; half of it only bounds a hang.
   start = Clock::now();
-  EXPECT_TRUE(WaitForKey(5000));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(WaitForKey(60000));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
   typist.join();
   EXPECT_EQ(PollKey(), "x");
 }

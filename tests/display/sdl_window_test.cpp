@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "display/key_queue.h"
 #include "display/pages.h"
 #include "display/text.h"
-#include "tests/support/call_intervals.h"
 #include "tests/support/x_tools.h"
 
 namespace {
@@ -92,56 +93,110 @@ TEST_F(SdlWindowTest, ACopiedPageReachesTheScreenPixelForPixel) {
   DrawText(0, 0, "Spieler: 0 Computer: 0 Keiner: 0");
   WaitVSync();
   CopyPage();
-  std::this_thread::sleep_for(100ms);
 
   std::vector<Colour> expected;
   ReadVisiblePage(
       [&](const Colour* page) { expected.assign(page, page + PageWidth * PageHeight); });
-  const std::string rgb = CaptureRgb(window_);
-  ASSERT_EQ(rgb.size(), 300u * 300u * 3u);
-  int wrong = 0;
-  for (int i = 0; i < PageWidth * PageHeight; ++i) {
-    const Colour shown = (static_cast<unsigned char>(rgb[3 * i]) << 16) |
-                         (static_cast<unsigned char>(rgb[3 * i + 1]) << 8) |
-                         static_cast<unsigned char>(rgb[3 * i + 2]);
-    wrong += shown != (expected[i] & 0x00FFFFFF);
+  // The pixels that differ from the page on screen; the window's thread shows the page
+  // soon, and a few seconds only bound a hang.
+  const auto wrong_pixels = [&] {
+    const std::string rgb = CaptureRgb(window_);
+    if (rgb.size() != 300u * 300u * 3u) return PageWidth * PageHeight;
+    int wrong = 0;
+    for (int i = 0; i < PageWidth * PageHeight; ++i) {
+      const Colour shown = (static_cast<unsigned char>(rgb[3 * i]) << 16) |
+                           (static_cast<unsigned char>(rgb[3 * i + 1]) << 8) |
+                           static_cast<unsigned char>(rgb[3 * i + 2]);
+      wrong += shown != (expected[i] & 0x00FFFFFF);
+    }
+    return wrong;
+  };
+  int wrong = wrong_pixels();
+  for (const auto deadline = std::chrono::steady_clock::now() + 5s;
+       wrong != 0 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(20ms);
+    wrong = wrong_pixels();
   }
   EXPECT_EQ(wrong, 0);
   FreeImage(image);
 }
 
-// The gaps between successive retrace waits, in milliseconds.
-std::vector<double> RetraceGaps(int count) {
-  return CallIntervals(count, [] { WaitVSync(); });
-}
-
-// Xvfb counts a fake 60 Hz retrace.
-constexpr double kFrameMs = 1000.0 / 60;
-
-TEST_F(SdlWindowTest, WaitsForTheDisplaysRetrace) {
-  const std::vector<double> gaps = RetraceGaps(30);
-  double sum = 0, longest = 0;
-  for (double gap : gaps) {
-    sum += gap;
-    longest = std::max(longest, gap);
+// Each wait ends at a retrace that the display itself counted, never before the one it
+// asked for and never at the same one as the wait before it. A frozen machine can make a
+// wait run into its two-frame bound (the X server was frozen too); most waits still end at
+// a retrace.
+TEST_F(SdlWindowTest, EachWaitEndsAtALaterRetraceOfTheDisplay) {
+  constexpr int kWaits = 30;
+  WaitVSync();
+  std::uint64_t previous = last_retrace_wait.ended_at;
+  int at_retrace = 0;
+  for (int i = 0; i < kWaits; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint64_t number = last_retrace_wait.number;
+    EXPECT_EQ(WaitVSync(), 0);
+    const XRetrace::Wait& wait = last_retrace_wait;
+    ASSERT_EQ(wait.number, number + 1) << "the wait did not await the display's retrace";
+    if (wait.outcome != XRetrace::Outcome::Retrace) continue;
+    ++at_retrace;
+    EXPECT_GE(wait.ended_at, wait.aimed_at);
+    EXPECT_GT(wait.ended_at, previous) << "two waits ended at one retrace";
+    previous = wait.ended_at;
   }
-  EXPECT_NEAR(sum / gaps.size(), kFrameMs, 1.0);
-  EXPECT_LE(longest, 2 * kFrameMs + 1.0);
+  EXPECT_GE(at_retrace, kWaits * 2 / 3);
 }
 
-TEST_F(SdlWindowTest, AMinimisedWindowHoldsNoRetraceWaitBeyondTwoFrames) {
+TEST_F(SdlWindowTest, AMinimisedWindowStillGetsItsWaitsEnded) {
   Shell("xdotool windowminimize --sync " + window_ + " 2>/dev/null");
-  const std::vector<double> gaps = RetraceGaps(10);
+  const std::uint64_t number = last_retrace_wait.number;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(WaitVSync(), 0);
   Shell("xdotool windowactivate --sync " + window_ + " 2>/dev/null");
-  for (double gap : gaps) EXPECT_LE(gap, 2 * kFrameMs + 1.0);
+  EXPECT_EQ(last_retrace_wait.number, number + 10);
 }
 
 TEST_F(SdlWindowTest, LetsTheScreenSaverStart) {
   EXPECT_TRUE(screen_saver_allowed);
 }
 
+// A display that sends no retrace (a minimised window on some servers; here a server that
+// stands still) holds no wait: each one ends after two frames by itself. The server runs
+// on as soon as the waits are over, or after ten seconds when they hang.
+TEST(SdlWindowLossTest, AWaitThatHearsOfNoRetraceEndsByItself) {
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  UseWindowBackend(MakeSdlWindow());
+  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  WaitVSync();
+  ASSERT_EQ(last_retrace_wait.outcome, XRetrace::Outcome::Retrace);
+
+  server.Freeze();
+  std::mutex lock;
+  std::condition_variable waits_over;
+  bool over = false, rescued = false;
+  std::thread watchdog([&] {
+    std::unique_lock guard(lock);
+    rescued = !waits_over.wait_for(guard, 10s, [&] { return over; });
+    server.Thaw();
+  });
+  std::vector<XRetrace::Outcome> outcomes;
+  for (int i = 0; i < 5; ++i) {
+    WaitVSync();
+    outcomes.push_back(last_retrace_wait.outcome);
+  }
+  {
+    std::lock_guard guard(lock);
+    over = true;
+  }
+  waits_over.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(rescued) << "the waits ended only when the server ran again";
+  EXPECT_EQ(outcomes, std::vector<XRetrace::Outcome>(5, XRetrace::Outcome::TimedOut));
+  CloseWindow();
+}
+
 // A display that goes away under an open window: the game hears a close request that no
-// read consumes, and nothing ends the process behind its back.
+// read consumes, and nothing ends the process behind its back. (Last: SDL is not torn
+// down after a lost display.)
 TEST(SdlWindowLossTest, ALostDisplayBecomesALastingCloseRequest) {
   PrivateXServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";

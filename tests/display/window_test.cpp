@@ -1,10 +1,12 @@
 // The window services over the headless backend: the retrace wait and a lost display.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/key_queue.h"
 #include "tests/support/display_fixture.h"
@@ -12,40 +14,33 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-class WindowTest : public DisplayTest {
- protected:
-  // How long WaitVSync blocks.
-  static Clock::duration TimeWaitVSync() {
-    const auto start = Clock::now();
-    EXPECT_EQ(WaitVSync(), 0);
-    return Clock::now() - start;
-  }
-};
+using WindowTest = DisplayTest;
 
 TEST_F(WindowTest, WaitVSyncAwaitsTheBackendsRetraceAndNothingMore) {
   int retraces = 0;
   window_->on_retrace = [&] { ++retraces; };
-  EXPECT_LT(TimeWaitVSync(), 5ms);
+  EXPECT_EQ(WaitVSync(), 0);
   EXPECT_EQ(retraces, 1);
+  EXPECT_TRUE(window_->frames_slept.empty());
 }
 
 TEST_F(WindowTest, WithoutARetraceWaitVSyncSleepsOneFrame) {
   struct Case {
     double refresh_rate;
-    Clock::duration at_least, below;
+    std::chrono::microseconds sleep;
   };
   const Case cases[] = {
-      {0, 16ms, 30ms},    // no rate given: 16 ms
-      {100, 10ms, 16ms},  // one frame at 100 Hz
+      {0, 16000us},    // no rate given: 16 ms
+      {100, 10000us},  // one frame at 100 Hz
+      {59.94, 16683us},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refresh_rate);
     window_->refresh_rate = c.refresh_rate;
-    const Clock::duration took = TimeWaitVSync();
-    EXPECT_GE(took, c.at_least);
-    EXPECT_LT(took, c.below);
+    window_->frames_slept.clear();
+    EXPECT_EQ(WaitVSync(), 0);
+    EXPECT_EQ(window_->frames_slept, std::vector{c.sleep});
   }
 }
 
@@ -55,8 +50,9 @@ TEST_F(WindowTest, ALostDisplayEndsEveryWaitWithALastingCloseRequest) {
   PushKey('s');
   DisplayLost();
   EXPECT_TRUE(DisplayWasLost());
-  EXPECT_LT(TimeWaitVSync(), 5ms);
+  EXPECT_EQ(WaitVSync(), 0);
   EXPECT_EQ(retraces, 0);
+  EXPECT_TRUE(window_->frames_slept.empty());
   EXPECT_EQ(PollKey(), "\xFFk");
   EXPECT_EQ(WaitKey(), CloseRequest);
   SleepUntilKey();
@@ -80,13 +76,14 @@ TEST_F(WindowTest, ACloseRequestFromAnotherThreadWakesEveryWait) {
   };
   for (const auto& wait : waits) {
     ClearKeys();
-    std::thread closer([] {
+    std::atomic<bool> requested{false};
+    std::thread closer([&] {
       std::this_thread::sleep_for(50ms);
+      requested = true;
       RequestClose();
     });
-    const auto start = Clock::now();
     wait();
-    EXPECT_GE(Clock::now() - start, 50ms);
+    EXPECT_TRUE(requested) << "the wait ended before the close request";
     closer.join();
   }
 }

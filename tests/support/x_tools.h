@@ -50,6 +50,8 @@ class PrivateXServer {
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // A group of its own: a test may freeze this server, and nothing else may thaw it.
+      setpgid(0, 0);
       close(ready[0]);
       const std::string fd = std::to_string(ready[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
@@ -70,6 +72,10 @@ class PrivateXServer {
 
   // ":N", or "" when the server did not start.
   const std::string& display() const { return display_; }
+
+  // Stops the server, as a machine that stalls would, and lets it run again.
+  void Freeze() { kill(pid_, SIGSTOP); }
+  void Thaw() { kill(pid_, SIGCONT); }
 
   // Kills the server, as a crash or a logout would end it.
   void End() {
