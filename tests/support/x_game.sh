@@ -2,7 +2,20 @@
 # They set $game (the process) and $window (its X window), and $code after await_exit.
 # Every wait is bounded and fails with a message of what it waited for.
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Fails the test with a message, followed by the game's standard error (a sanitizer's
+# report, an X error) and the end of its log, where the current folder holds them.
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -s stderr.txt ]; then
+    echo "-- the game's standard error:" >&2
+    tail -n 60 stderr.txt >&2
+  fi
+  if [ -s game.log ]; then
+    echo "-- the end of game.log:" >&2
+    tail -n 12 game.log | sed 's/\r$//' >&2
+  fi
+  exit 1
+}
 pass() { echo "ok: $*"; }
 
 # Waits up to five seconds for the game's window and gives it the keyboard focus; sets
@@ -120,5 +133,23 @@ play_until_result() {
     press "${keys[i]}"
     moved_or_ended() { [ "$(wc -c <game.log)" -gt "$size" ] || shows_result; }
     await 5 "a move or a result after ${keys[i]}" moved_or_ended
+  done
+}
+
+# True while every thread of process $1 is blocked in a system call that has no time limit
+# (x86-64 call numbers, as /proc/PID/task/TID/syscall gives them: the number, then the
+# arguments). A thread that runs at the moment makes it false, so call it through `await`.
+sleeping_without_time_limit() {  # pid
+  local task call
+  for task in /proc/"$1"/task/*; do
+    read -r -a call <"$task/syscall" 2>/dev/null || return 1
+    case ${call[0]} in
+      7) [ "${call[3]}" = 0xffffffff ] || return 1 ;;  # poll: the timeout -1
+      202)                                             # futex: a wait with no timeout
+        (((call[2] & 0x7f) == 0 || (call[2] & 0x7f) == 9)) && [ "${call[4]}" = 0x0 ] || return 1 ;;
+      128 | 271) [ "${call[3]}" = 0x0 ] || return 1 ;; # rt_sigtimedwait, ppoll: no timeout
+      0 | 61 | 247) ;;                                 # read, wait4, waitid
+      *) return 1 ;;
+    esac
   done
 }
