@@ -13,6 +13,9 @@ using Frame = std::vector<Colour>;  // 300 x 300 colours, row by row
 
 class HeadlessWindow final : public WindowBackend {
  public:
+  ~HeadlessWindow() override {
+    if (on_destroyed) on_destroyed();
+  }
   bool Open(const std::string& title) override;
   void Close() override;
   void ShowVisiblePage() override;
@@ -20,6 +23,7 @@ class HeadlessWindow final : public WindowBackend {
   bool AwaitRetrace() override;
   void SleepFrame(std::chrono::microseconds frame) override;
   int KeyWanted() override;
+  bool ThreadLeftRunning() override { return thread_left_running; }
 
   // Set by the test.
   bool refuse_open = false;                    // Open fails, as without a display
@@ -28,6 +32,8 @@ class HeadlessWindow final : public WindowBackend {
   std::function<void()> on_key_wanted;         // called when the game waits for a key,
                                                // again every 10 ms until one comes
   std::function<void(const Frame&)> on_frame;  // called with every page shown
+  bool thread_left_running = false;            // as a window whose thread did not end
+  std::function<void()> on_destroyed;
 
   // Observed.
   std::string title;

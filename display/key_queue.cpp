@@ -130,6 +130,12 @@ void RequestClose() {
   d.key_arrived.notify_all();
 }
 
+bool CloseRequested() {
+  DisplayState& d = Display();
+  std::lock_guard guard(d.lock);
+  return d.close_requested;
+}
+
 void ClearKeys() {
   DisplayState& d = Display();
   std::lock_guard guard(d.lock);

@@ -48,5 +48,8 @@ bool WaitForKey(int timeout_ms = -1);
 // the close request without taking a key, and no wait blocks. Safe to call from any thread.
 void RequestClose();
 
+// Whether the close has been requested (RequestClose, a lost display).
+bool CloseRequested();
+
 // Empties the queue, clears the arrival flag and forgets a close request.
 void ClearKeys();

@@ -10,65 +10,64 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "display/key_queue.h"
+#include "display/key_translation.h"
 #include "display/x11_errors.h"
 #include "display/x11_retrace.h"
 
 namespace {
 
-// Extended codes of keys that give no character, in the PC keyboard convention. Keys
-// without a code of their own add OtherKey (see key_queue.h).
-struct ExtendedKey {
-  SDL_Keycode key;
-  int code;
+// The keys SDL names, as the key translation knows them.
+struct NamedKey {
+  SDL_Keycode sym;
+  PressedKey key;
 };
-constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, 'H'},     {SDLK_DOWN, 'P'},   {SDLK_LEFT, 'K'},   {SDLK_RIGHT, 'M'},
-    {SDLK_HOME, 'G'},   {SDLK_END, 'O'},    {SDLK_PAGEUP, 'I'}, {SDLK_PAGEDOWN, 'Q'},
-    {SDLK_INSERT, 'R'}, {SDLK_DELETE, 'S'}, {SDLK_F1, 59},      {SDLK_F2, 60},
-    {SDLK_F3, 61},      {SDLK_F4, 62},      {SDLK_F5, 63},      {SDLK_F6, 64},
-    {SDLK_F7, 65},      {SDLK_F8, 66},      {SDLK_F9, 67},      {SDLK_F10, 68},
-    {SDLK_F11, 133},    {SDLK_F12, 134},
+constexpr NamedKey kNamedKeys[] = {
+    {SDLK_RETURN, PressedKey::Enter},   {SDLK_BACKSPACE, PressedKey::Backspace},
+    {SDLK_TAB, PressedKey::Tab},        {SDLK_ESCAPE, PressedKey::Escape},
+    {SDLK_UP, PressedKey::Up},          {SDLK_DOWN, PressedKey::Down},
+    {SDLK_LEFT, PressedKey::Left},      {SDLK_RIGHT, PressedKey::Right},
+    {SDLK_HOME, PressedKey::Home},      {SDLK_END, PressedKey::End},
+    {SDLK_PAGEUP, PressedKey::PageUp},  {SDLK_PAGEDOWN, PressedKey::PageDown},
+    {SDLK_INSERT, PressedKey::Insert},  {SDLK_DELETE, PressedKey::Delete},
+    {SDLK_F1, PressedKey::F1},          {SDLK_F2, PressedKey::F2},
+    {SDLK_F3, PressedKey::F3},          {SDLK_F4, PressedKey::F4},
+    {SDLK_F5, PressedKey::F5},          {SDLK_F6, PressedKey::F6},
+    {SDLK_F7, PressedKey::F7},          {SDLK_F8, PressedKey::F8},
+    {SDLK_F9, PressedKey::F9},          {SDLK_F10, PressedKey::F10},
+    {SDLK_F11, PressedKey::F11},        {SDLK_F12, PressedKey::F12},
+    {SDLK_LSHIFT, PressedKey::Modifier}, {SDLK_RSHIFT, PressedKey::Modifier},
+    {SDLK_LCTRL, PressedKey::Modifier},  {SDLK_RCTRL, PressedKey::Modifier},
+    {SDLK_LALT, PressedKey::Modifier},   {SDLK_RALT, PressedKey::Modifier},
+    {SDLK_LGUI, PressedKey::Modifier},   {SDLK_RGUI, PressedKey::Modifier},
+    {SDLK_CAPSLOCK, PressedKey::Modifier}, {SDLK_NUMLOCKCLEAR, PressedKey::Modifier},
+    {SDLK_SCROLLLOCK, PressedKey::Modifier}, {SDLK_MODE, PressedKey::Modifier},
 };
 
-// The keypad with Num Lock off gives the grey keys' codes; with Num Lock on its keys type
-// characters, which arrive as text. Matched by position, whatever the layout.
+// The keypad, matched by position whatever the layout.
 struct KeypadKey {
-  SDL_Scancode key;
-  int code;
+  SDL_Scancode scancode;
+  PressedKey key;
 };
 constexpr KeypadKey kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_8, 'H'},      {SDL_SCANCODE_KP_2, 'P'}, {SDL_SCANCODE_KP_4, 'K'},
-    {SDL_SCANCODE_KP_6, 'M'},      {SDL_SCANCODE_KP_7, 'G'}, {SDL_SCANCODE_KP_1, 'O'},
-    {SDL_SCANCODE_KP_9, 'I'},      {SDL_SCANCODE_KP_3, 'Q'}, {SDL_SCANCODE_KP_0, 'R'},
-    {SDL_SCANCODE_KP_PERIOD, 'S'}, {SDL_SCANCODE_KP_5, 'L'},
-};
-
-// Keys that give a control character.
-struct ControlKey {
-  SDL_Keycode key;
-  int code;
-};
-constexpr ControlKey kControlKeys[] = {
-    {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9}, {SDLK_ESCAPE, 27},
-};
-
-// Keys that only change what other keys do.
-constexpr SDL_Keycode kModifierKeys[] = {
-    SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL,    SDLK_RCTRL,        SDLK_LALT,       SDLK_RALT,
-    SDLK_LGUI,   SDLK_RGUI,   SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR, SDLK_SCROLLLOCK, SDLK_MODE,
+    {SDL_SCANCODE_KP_0, PressedKey::Keypad0}, {SDL_SCANCODE_KP_1, PressedKey::Keypad1},
+    {SDL_SCANCODE_KP_2, PressedKey::Keypad2}, {SDL_SCANCODE_KP_3, PressedKey::Keypad3},
+    {SDL_SCANCODE_KP_4, PressedKey::Keypad4}, {SDL_SCANCODE_KP_5, PressedKey::Keypad5},
+    {SDL_SCANCODE_KP_6, PressedKey::Keypad6}, {SDL_SCANCODE_KP_7, PressedKey::Keypad7},
+    {SDL_SCANCODE_KP_8, PressedKey::Keypad8}, {SDL_SCANCODE_KP_9, PressedKey::Keypad9},
+    {SDL_SCANCODE_KP_PERIOD, PressedKey::KeypadPeriod},
+    {SDL_SCANCODE_KP_ENTER, PressedKey::KeypadEnter},
 };
 
 // The icon the task bar and the window switcher show.
@@ -87,34 +86,37 @@ void SetWindowIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
-template <class Table, class Key>
-const auto* Find(const Table& table, Key key) {
-  for (const auto& entry : table) {
-    if (entry.key == key) return &entry;
+Keystroke PressOf(const SDL_Keysym& keysym) {
+  Keystroke press;
+  press.alt = keysym.mod & KMOD_ALT;
+  press.ctrl = keysym.mod & KMOD_CTRL;
+  press.num_lock = keysym.mod & KMOD_NUM;
+  if (keysym.scancode == SDL_SCANCODE_UNKNOWN) {
+    press.key = PressedKey::Unnamed;
+  } else if (keysym.scancode >= SDL_SCANCODE_KP_DIVIDE &&
+             keysym.scancode <= SDL_SCANCODE_KP_PERIOD) {
+    press.key = PressedKey::KeypadOther;
+    for (const KeypadKey& keypad : kKeypadKeys) {
+      if (keypad.scancode == keysym.scancode) press.key = keypad.key;
+    }
+  } else if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) {
+    press.key = PressedKey::Letter;
+    press.letter = static_cast<char>(keysym.sym);
+  } else {
+    // Keys SDL names by position type no character: Pause, Menu, F13 and up, media keys.
+    press.key = keysym.sym & SDLK_SCANCODE_MASK ? PressedKey::Other : PressedKey::Typing;
+    for (const NamedKey& named : kNamedKeys) {
+      if (named.sym == keysym.sym) press.key = named.key;
+    }
   }
-  return static_cast<decltype(&table[0])>(nullptr);
+  return press;
 }
 
-// The key code a key press adds, or 0 when it adds nothing here: characters arrive as
-// text input, and modifiers alone give nothing. Alt+Enter, the full-screen switch, is
-// ignored, since this window never leaves its size.
-int KeyDownCode(const SDL_Keysym& keysym) {
-  const bool alt = keysym.mod & KMOD_ALT;
-  const bool ctrl = keysym.mod & KMOD_CTRL;
-  const bool num_lock = keysym.mod & KMOD_NUM;
-  if (alt && keysym.sym == SDLK_F4) return CloseRequest;
-  if (alt && (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER)) return 0;
-  if (const auto* control = Find(kControlKeys, keysym.sym)) return control->code;
-  if (ctrl && !alt && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) return keysym.sym - SDLK_a + 1;
-  if (const auto* extended = Find(kExtendedKeys, keysym.sym))
-    return NonCharacterKey + extended->code;
-  if (keysym.scancode >= SDL_SCANCODE_KP_DIVIDE && keysym.scancode <= SDL_SCANCODE_KP_PERIOD) {
-    const auto* keypad = Find(kKeypadKeys, keysym.scancode);
-    return keypad && !num_lock ? NonCharacterKey + keypad->code : 0;
-  }
-  if (std::ranges::find(kModifierKeys, keysym.sym) != std::end(kModifierKeys)) return 0;
-  // Keys SDL names by position type no character: Pause, Menu, F13 and up, media keys.
-  return keysym.sym & SDLK_SCANCODE_MASK ? OtherKey : 0;
+// SDL's Wayland back end reports a broken connection to the compositor as SDL_QUIT. On
+// X11 the close request comes as a window event of its own, and SDL_QUIT, which follows
+// it, says nothing more.
+void HandleQuit(bool wayland) {
+  if (wayland) DisplayLost();
 }
 
 class SdlWindow final : public WindowBackend {
@@ -135,23 +137,26 @@ class SdlWindow final : public WindowBackend {
       return false;
     }
     // Polled: a display lost while opening can leave the window's thread parked in Xlib,
-    // where it never reports back.
+    // where it never reports back, and a server that does not answer holds it in SDL; a
+    // termination signal still ends the wait.
     std::unique_lock guard(phase_lock_);
     while (!phase_changed_.wait_for(guard, std::chrono::milliseconds(10),
                                     [&] { return phase_ != Phase::Opening; })) {
-      if (DisplayWasLost()) break;
+      if (DisplayWasLost() || CloseRequested()) break;
     }
     const Phase phase = phase_;
     guard.unlock();
-    if (phase == Phase::Open && !DisplayWasLost()) {
-      if (!x_display_name_.empty() && retrace_.Start(x_display_name_, x_window_)) {
-        use_retrace_ = true;
-      }
+    if (phase == Phase::Open && !DisplayWasLost() && !CloseRequested()) {
+      use_retrace_ = retrace_started_;
       return true;
     }
-    EndThread();
+    quit_ = true;
+    Wake();
+    EndThread(CloseRequested() ? std::chrono::seconds(1) : std::chrono::seconds(2));
     return false;
   }
+
+  bool ThreadLeftRunning() override { return thread_left_running_; }
 
   void Close() override {
     retrace_.Stop();
@@ -159,7 +164,7 @@ class SdlWindow final : public WindowBackend {
     if (!thread_.joinable()) return;
     quit_ = true;
     Wake();
-    EndThread();
+    EndThread(std::chrono::seconds(2));
   }
 
   void ShowVisiblePage() override {
@@ -200,9 +205,9 @@ class SdlWindow final : public WindowBackend {
 
   // Joins the window's thread once it has finished. After a lost display it may never
   // finish (parked in Xlib for good), so it is then left to the end of the process, which
-  // is moments away; so is one that does not finish within two seconds.
-  void EndThread() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // is moments away; so is one that does not finish within `patience`.
+  void EndThread(std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     std::unique_lock guard(phase_lock_);
     while (phase_ != Phase::Failed && phase_ != Phase::Finished && !DisplayWasLost() &&
            std::chrono::steady_clock::now() < deadline) {
@@ -215,6 +220,7 @@ class SdlWindow final : public WindowBackend {
       thread_.join();
     } else {
       thread_.detach();
+      thread_left_running_ = true;
     }
   }
 
@@ -240,6 +246,11 @@ class SdlWindow final : public WindowBackend {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A game that waits for a move has no reason to keep the screen from locking.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Without a session bus, D-Bus would start one for SDL (dbus-launch and a daemon that
+    // outlive the game) on which no input method could be found. An address that leads
+    // nowhere keeps it from starting one; a session's own bus is used as it is. Nothing
+    // else of the game reads the environment meanwhile.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     GuardXlibErrors(DisplayLost);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       SetPhase(Phase::Failed);
@@ -270,19 +281,23 @@ class SdlWindow final : public WindowBackend {
       SetPhase(Phase::Failed);
       return;
     }
-    SDL_SysWMinfo info;
+    SDL_SysWMinfo info{};
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
       x_fd_ = XlibConnectionFd(info.info.x11.display);
-      x_display_name_ = XlibDisplayName(info.info.x11.display);
-      x_window_ = static_cast<std::uint32_t>(info.info.x11.window);
+      // Here rather than on the game's thread: connecting makes round trips to a server
+      // that may not answer, and the game's wait for the window ends on a signal.
+      retrace_started_ = retrace_.Start(XlibDisplayName(info.info.x11.display),
+                                        static_cast<std::uint32_t>(info.info.x11.window));
     }
+    wayland_ = info.subsystem == SDL_SYSWM_WAYLAND;
     SetWindowIcon(window);
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
       refresh_rate_ = mode.refresh_rate;
     }
     screen_saver_allowed = SDL_IsScreenSaverEnabled();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     wake_event_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     if (x_fd_ < 0) {
@@ -317,6 +332,8 @@ class SdlWindow final : public WindowBackend {
       bool repaint = false;
       SDL_Event event;
       while (SDL_PollEvent(&event)) repaint |= Handle(event);
+      // A key press and the text it typed arrive together.
+      key_events_.End();
       if (quit_ || DisplayWasLost()) break;
       if (dirty_.exchange(false) || repaint) {
         Present(renderer, texture);
@@ -344,10 +361,20 @@ class SdlWindow final : public WindowBackend {
   bool Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_TEXTINPUT:
-        PushTypedText(event.text.text);
+        key_events_.Text(event.text.text);
         return false;
       case SDL_KEYDOWN:
-        if (const int code = KeyDownCode(event.key.keysym)) PushKey(code);
+        key_events_.Press(PressOf(event.key.keysym));
+        return false;
+      case SDL_SYSWMEVENT:
+        // X11's own key press comes first; SDL drops one whose keycode it cannot name.
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+            event.syswm.msg->msg.x11.event.type == KeyPress) {
+          key_events_.RawPress();
+        }
+        return false;
+      case SDL_QUIT:
+        HandleQuit(wayland_);
         return false;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushKey(CloseRequest);
@@ -381,6 +408,7 @@ class SdlWindow final : public WindowBackend {
   Phase phase_ = Phase::Finished;
   std::atomic<bool> quit_{false};
   std::atomic<bool> dirty_{false};
+  KeyEvents key_events_;  // the window's thread only
   std::atomic<double> refresh_rate_{0};
   std::atomic<Uint32> wake_event_{SDL_USEREVENT};
   const int wake_fd_;
@@ -388,11 +416,12 @@ class SdlWindow final : public WindowBackend {
   bool sdl_wakes_ = false;  // the window's thread takes SDL events as wake-ups
   // Written by the window's thread before it reports the window open.
   int x_fd_ = -1;
-  std::string x_display_name_;
-  std::uint32_t x_window_ = 0;
+  bool wayland_ = false;
+  XRetrace retrace_;  // then awaited on the game's thread only
+  bool retrace_started_ = false;
   // The game's thread only.
-  XRetrace retrace_;
   bool use_retrace_ = false;
+  bool thread_left_running_ = false;
 };
 
 }  // namespace
@@ -402,12 +431,20 @@ XRetrace::Wait last_retrace_wait;
 
 int KeyDownCodeOf(const std::string& key, bool alt, bool ctrl, bool num_lock) {
   SDL_Keysym keysym{};
-  keysym.scancode = SDL_GetScancodeFromName(key.c_str());
-  keysym.sym = key.size() == 1 ? static_cast<unsigned char>(key[0])
-                               : SDL_SCANCODE_TO_KEYCODE(keysym.scancode);
+  if (key.size() == 1) {
+    keysym.sym = static_cast<unsigned char>(key[0]);
+    keysym.scancode = SDL_GetScancodeFromName(SDL_GetKeyName(keysym.sym));
+  } else {
+    keysym.scancode = SDL_GetScancodeFromName(key.c_str());
+    keysym.sym = SDL_SCANCODE_TO_KEYCODE(keysym.scancode);
+  }
   keysym.mod = static_cast<Uint16>((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0) |
                                    (num_lock ? KMOD_NUM : 0));
-  return KeyDownCode(keysym);
+  return KeyDownCode(PressOf(keysym));
+}
+
+void QuitEventOn(bool wayland) {
+  HandleQuit(wayland);
 }
 
 std::unique_ptr<WindowBackend> MakeSdlWindow() {

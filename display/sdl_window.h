@@ -18,6 +18,9 @@ extern std::atomic<bool> screen_saver_allowed;
 // retrace counter. The game's thread only.
 extern XRetrace::Wait last_retrace_wait;
 
+// Test seam: what the window's thread does on SDL_QUIT, on Wayland or on X11.
+void QuitEventOn(bool wayland);
+
 // Test seam: the key code a key press adds in the window (0: none), for `key` as SDL names
 // it ("Keypad 8", "Pause", "F13", "Left Shift") or, for a key that types one, the character
 // ("e", "\r"), with Alt, Ctrl and Num Lock as given. Needs no display.

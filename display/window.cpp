@@ -1,5 +1,7 @@
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "display/display_errors.h"
 #include "display/display_state.h"
@@ -21,7 +23,13 @@ int ToPixel(double coordinate) {
 
 void UseWindowBackend(std::unique_ptr<WindowBackend> backend) {
   CloseWindow();
-  Display().backend = std::move(backend);
+  DisplayState& d = Display();
+  if (d.backend && d.backend->ThreadLeftRunning()) {
+    // Kept to the end of the process, with whatever its thread may still use.
+    static auto& left_running = *new std::vector<std::unique_ptr<WindowBackend>>;
+    left_running.push_back(std::move(d.backend));
+  }
+  d.backend = std::move(backend);
 }
 
 void ReadVisiblePage(const std::function<void(const Colour*)>& read) {

@@ -30,6 +30,9 @@ class WindowBackend {
   // The game is about to wait for a key and none is waiting. Returns after how many
   // milliseconds the wait asks again; 0 lets it sleep until a key or the close request.
   virtual int KeyWanted() { return 0; }
+  // Whether a thread of this backend was left running when it closed (it met a lost
+  // display, or did not finish in time). Such a backend is never destroyed.
+  virtual bool ThreadLeftRunning() { return false; }
 };
 
 // Test seam: the backend the next OpenWindow uses. Without a call, it is the SDL window.

@@ -42,6 +42,8 @@ void StartUp() {
   CheckStep(OpenLog());
   SetWindowTitle("Zwickelspiel...");
   if (const int result = OpenWindow(300, 300, 32, 2, true, 0)) {
+    // A termination signal while the window opened ends the run as the close button does.
+    if (CloseRequested() && !DisplayWasLost()) EndProgram(0);
     ReportError(result);
     if (!DisplayWasLost()) std::fputs("zwickelspiel: no display could be opened\n", stderr);
     EndProgram(1);

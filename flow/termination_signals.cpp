@@ -17,21 +17,34 @@ sigset_t TerminationSignals() {
   return signals;
 }
 
+// Takes the termination signals for good: the first requests the close, a second one
+// ends the process the way that signal does by default.
+void TakeSignals(sigset_t signals) {
+  int signal_number = 0;
+  while (sigwait(&signals, &signal_number) != 0) {
+  }
+  RequestClose();
+  while (sigwait(&signals, &signal_number) != 0) {
+  }
+  std::signal(signal_number, SIG_DFL);
+  sigset_t this_one;
+  sigemptyset(&this_one);
+  sigaddset(&this_one, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &this_one, nullptr);
+  raise(signal_number);
+}
+
 }  // namespace
 
 void EndRunOnTerminationSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
   const sigset_t signals = TerminationSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   try {
     // A handler cannot wake a condition variable; a thread that takes the signals can.
-    std::thread([signals] {
-      int signal_number = 0;
-      while (sigwait(&signals, &signal_number) != 0) {
-      }
-      RequestClose();
-    }).detach();
+    std::thread(TakeSignals, signals).detach();
   } catch (const std::system_error&) {
-    // Without the thread the signals stay blocked, and the close button still ends the run.
+    // Without the thread the signals stay as they were, and end the run at once.
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
   }
 }

@@ -45,6 +45,8 @@ TEST(SdlKeysTest, KeyPressesBecomeKeysAsOnAPcKeyboard) {
       {"F13", false, false, false, OtherKey},
       {"F24", false, false, false, OtherKey},
       {"AudioPlay", false, false, false, OtherKey},
+      // A key SDL cannot name (a spare keycode): a key as well.
+      {"", false, false, false, OtherKey},
       // The grey keys and the function keys.
       {"Up", false, false, false, Extended('H')},
       {"F4", false, false, false, Extended(62)},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/key_queue.h"
+#include "display/sdl_window.h"
 #include "tests/support/display_fixture.h"
 
 namespace {
@@ -85,6 +86,29 @@ TEST_F(WindowTest, ACloseRequestFromAnotherThreadWakesEveryWait) {
     wait();
     EXPECT_TRUE(requested) << "the wait ended before the close request";
     closer.join();
+  }
+}
+
+// SDL reports a broken connection to a Wayland compositor as SDL_QUIT; on X11 it follows
+// the close button's own event and says nothing more.
+TEST_F(WindowTest, SdlQuitIsALostDisplayOnWaylandAlone) {
+  QuitEventOn(false);
+  EXPECT_FALSE(DisplayWasLost());
+  EXPECT_EQ(PollKey(), "");
+  QuitEventOn(true);
+  EXPECT_TRUE(DisplayWasLost());
+  EXPECT_EQ(PollKey(), "\xFFk");
+}
+
+// A backend whose thread may still run is kept, not destroyed, when another takes its place.
+TEST_F(WindowTest, ABackendWithAThreadLeftRunningIsNeverDestroyed) {
+  for (const bool left_running : {false, true}) {
+    SCOPED_TRACE(left_running);
+    bool destroyed = false;
+    window_->thread_left_running = left_running;
+    window_->on_destroyed = [&] { destroyed = true; };
+    window_ = &UseHeadlessWindow();
+    EXPECT_EQ(destroyed, !left_running);
   }
 }
 

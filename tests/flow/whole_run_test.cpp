@@ -352,4 +352,20 @@ TEST(WholeRunTest, TerminationSignalsEndTheRunLikeTheCloseButton) {
   }
 }
 
+// The first termination signal requests the close; when the run does not end on it (here
+// the game's thread never comes back from the player), a second one ends the process at
+// once, as the signal does by default.
+TEST(WholeRunTest, ASecondSignalEndsARunThatDoesNotEnd) {
+  Options options;
+  options.player = [](const Moment&) -> std::optional<int> {
+    ::kill(::getpid(), SIGTERM);
+    while (!CloseRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(::getpid(), SIGTERM);
+    for (;;) ::pause();
+  };
+  const Result run = PlayRun(options);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(run.log, kStartRecords);
+}
+
 }  // namespace
