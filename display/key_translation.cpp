@@ -15,13 +15,13 @@ constexpr KeyCode kControlKeys[] = {
     {PressedKey::Tab, 9},    {PressedKey::Escape, 27},
 };
 constexpr KeyCode kExtendedKeys[] = {
-    {PressedKey::Up, 'H'},     {PressedKey::Down, 'P'},   {PressedKey::Left, 'K'},
-    {PressedKey::Right, 'M'},  {PressedKey::Home, 'G'},   {PressedKey::End, 'O'},
+    {PressedKey::Up, 'H'},     {PressedKey::Down, 'P'},     {PressedKey::Left, 'K'},
+    {PressedKey::Right, 'M'},  {PressedKey::Home, 'G'},     {PressedKey::End, 'O'},
     {PressedKey::PageUp, 'I'}, {PressedKey::PageDown, 'Q'}, {PressedKey::Insert, 'R'},
-    {PressedKey::Delete, 'S'}, {PressedKey::F1, 59},      {PressedKey::F2, 60},
-    {PressedKey::F3, 61},      {PressedKey::F4, 62},      {PressedKey::F5, 63},
-    {PressedKey::F6, 64},      {PressedKey::F7, 65},      {PressedKey::F8, 66},
-    {PressedKey::F9, 67},      {PressedKey::F10, 68},     {PressedKey::F11, 133},
+    {PressedKey::Delete, 'S'}, {PressedKey::F1, 59},        {PressedKey::F2, 60},
+    {PressedKey::F3, 61},      {PressedKey::F4, 62},        {PressedKey::F5, 63},
+    {PressedKey::F6, 64},      {PressedKey::F7, 65},        {PressedKey::F8, 66},
+    {PressedKey::F9, 67},      {PressedKey::F10, 68},       {PressedKey::F11, 133},
     {PressedKey::F12, 134},
 };
 // With Num Lock off the keypad gives the grey keys' codes; with it on its keys type

@@ -34,25 +34,44 @@ struct NamedKey {
   PressedKey key;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {SDLK_RETURN, PressedKey::Enter},   {SDLK_BACKSPACE, PressedKey::Backspace},
-    {SDLK_TAB, PressedKey::Tab},        {SDLK_ESCAPE, PressedKey::Escape},
-    {SDLK_UP, PressedKey::Up},          {SDLK_DOWN, PressedKey::Down},
-    {SDLK_LEFT, PressedKey::Left},      {SDLK_RIGHT, PressedKey::Right},
-    {SDLK_HOME, PressedKey::Home},      {SDLK_END, PressedKey::End},
-    {SDLK_PAGEUP, PressedKey::PageUp},  {SDLK_PAGEDOWN, PressedKey::PageDown},
-    {SDLK_INSERT, PressedKey::Insert},  {SDLK_DELETE, PressedKey::Delete},
-    {SDLK_F1, PressedKey::F1},          {SDLK_F2, PressedKey::F2},
-    {SDLK_F3, PressedKey::F3},          {SDLK_F4, PressedKey::F4},
-    {SDLK_F5, PressedKey::F5},          {SDLK_F6, PressedKey::F6},
-    {SDLK_F7, PressedKey::F7},          {SDLK_F8, PressedKey::F8},
-    {SDLK_F9, PressedKey::F9},          {SDLK_F10, PressedKey::F10},
-    {SDLK_F11, PressedKey::F11},        {SDLK_F12, PressedKey::F12},
-    {SDLK_LSHIFT, PressedKey::Modifier}, {SDLK_RSHIFT, PressedKey::Modifier},
-    {SDLK_LCTRL, PressedKey::Modifier},  {SDLK_RCTRL, PressedKey::Modifier},
-    {SDLK_LALT, PressedKey::Modifier},   {SDLK_RALT, PressedKey::Modifier},
-    {SDLK_LGUI, PressedKey::Modifier},   {SDLK_RGUI, PressedKey::Modifier},
-    {SDLK_CAPSLOCK, PressedKey::Modifier}, {SDLK_NUMLOCKCLEAR, PressedKey::Modifier},
-    {SDLK_SCROLLLOCK, PressedKey::Modifier}, {SDLK_MODE, PressedKey::Modifier},
+    {SDLK_RETURN, PressedKey::Enter},
+    {SDLK_BACKSPACE, PressedKey::Backspace},
+    {SDLK_TAB, PressedKey::Tab},
+    {SDLK_ESCAPE, PressedKey::Escape},
+    {SDLK_UP, PressedKey::Up},
+    {SDLK_DOWN, PressedKey::Down},
+    {SDLK_LEFT, PressedKey::Left},
+    {SDLK_RIGHT, PressedKey::Right},
+    {SDLK_HOME, PressedKey::Home},
+    {SDLK_END, PressedKey::End},
+    {SDLK_PAGEUP, PressedKey::PageUp},
+    {SDLK_PAGEDOWN, PressedKey::PageDown},
+    {SDLK_INSERT, PressedKey::Insert},
+    {SDLK_DELETE, PressedKey::Delete},
+    {SDLK_F1, PressedKey::F1},
+    {SDLK_F2, PressedKey::F2},
+    {SDLK_F3, PressedKey::F3},
+    {SDLK_F4, PressedKey::F4},
+    {SDLK_F5, PressedKey::F5},
+    {SDLK_F6, PressedKey::F6},
+    {SDLK_F7, PressedKey::F7},
+    {SDLK_F8, PressedKey::F8},
+    {SDLK_F9, PressedKey::F9},
+    {SDLK_F10, PressedKey::F10},
+    {SDLK_F11, PressedKey::F11},
+    {SDLK_F12, PressedKey::F12},
+    {SDLK_LSHIFT, PressedKey::Modifier},
+    {SDLK_RSHIFT, PressedKey::Modifier},
+    {SDLK_LCTRL, PressedKey::Modifier},
+    {SDLK_RCTRL, PressedKey::Modifier},
+    {SDLK_LALT, PressedKey::Modifier},
+    {SDLK_RALT, PressedKey::Modifier},
+    {SDLK_LGUI, PressedKey::Modifier},
+    {SDLK_RGUI, PressedKey::Modifier},
+    {SDLK_CAPSLOCK, PressedKey::Modifier},
+    {SDLK_NUMLOCKCLEAR, PressedKey::Modifier},
+    {SDLK_SCROLLLOCK, PressedKey::Modifier},
+    {SDLK_MODE, PressedKey::Modifier},
 };
 
 // The keypad, matched by position whatever the layout.
@@ -61,11 +80,16 @@ struct KeypadKey {
   PressedKey key;
 };
 constexpr KeypadKey kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_0, PressedKey::Keypad0}, {SDL_SCANCODE_KP_1, PressedKey::Keypad1},
-    {SDL_SCANCODE_KP_2, PressedKey::Keypad2}, {SDL_SCANCODE_KP_3, PressedKey::Keypad3},
-    {SDL_SCANCODE_KP_4, PressedKey::Keypad4}, {SDL_SCANCODE_KP_5, PressedKey::Keypad5},
-    {SDL_SCANCODE_KP_6, PressedKey::Keypad6}, {SDL_SCANCODE_KP_7, PressedKey::Keypad7},
-    {SDL_SCANCODE_KP_8, PressedKey::Keypad8}, {SDL_SCANCODE_KP_9, PressedKey::Keypad9},
+    {SDL_SCANCODE_KP_0, PressedKey::Keypad0},
+    {SDL_SCANCODE_KP_1, PressedKey::Keypad1},
+    {SDL_SCANCODE_KP_2, PressedKey::Keypad2},
+    {SDL_SCANCODE_KP_3, PressedKey::Keypad3},
+    {SDL_SCANCODE_KP_4, PressedKey::Keypad4},
+    {SDL_SCANCODE_KP_5, PressedKey::Keypad5},
+    {SDL_SCANCODE_KP_6, PressedKey::Keypad6},
+    {SDL_SCANCODE_KP_7, PressedKey::Keypad7},
+    {SDL_SCANCODE_KP_8, PressedKey::Keypad8},
+    {SDL_SCANCODE_KP_9, PressedKey::Keypad9},
     {SDL_SCANCODE_KP_PERIOD, PressedKey::KeypadPeriod},
     {SDL_SCANCODE_KP_ENTER, PressedKey::KeypadEnter},
 };
@@ -250,7 +274,8 @@ class SdlWindow final : public WindowBackend {
     // outlive the game) on which no input method could be found. An address that leads
     // nowhere keeps it from starting one; a session's own bus is used as it is. Nothing
     // else of the game reads the environment meanwhile.
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+      setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     GuardXlibErrors(DisplayLost);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       SetPhase(Phase::Failed);

@@ -45,7 +45,8 @@ TEST_F(KeyEventsTest, APressWithoutTextIsAKeyAndAPressWithTextIsOne) {
   };
   const Case cases[] = {
       {"a key SDL cannot name", {RawPress{}, EndOfEvents{}}, {other}},
-      {"the same typing a character", {RawPress{}, std::string("\xC3\xBC"), EndOfEvents{}},
+      {"the same typing a character",
+       {RawPress{}, std::string("\xC3\xBC"), EndOfEvents{}},
        {"\x81"}},
       {"two of them at once", {RawPress{}, RawPress{}, EndOfEvents{}}, {other, other}},
       {"one before a grey key", {RawPress{}, RawPress{}, up, EndOfEvents{}}, {other, "\xFFH"}},
