@@ -30,6 +30,12 @@ bool WindowIsOpen();
 // with exit code 1. Cleared by OpenWindow.
 bool DisplayWasLost();
 
+// True when the window's thread was left running as the window closed or failed to open
+// (stuck with a server that does not answer, parked after a lost display). The process
+// must then end without running the libraries' exit handlers, which that thread may be
+// inside of.
+bool WindowThreadLeftRunning();
+
 // Chooses the page that drawing goes to and the page the window shows (0 or 1 each).
 void SelectPages(int work_page, int visible_page);
 

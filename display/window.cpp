@@ -80,6 +80,11 @@ void DisplayLost() {
   RequestClose();
 }
 
+bool WindowThreadLeftRunning() {
+  const DisplayState& d = Display();
+  return d.backend && d.backend->ThreadLeftRunning();
+}
+
 bool DisplayWasLost() {
   return Display().display_lost;
 }

@@ -89,5 +89,6 @@ void EndProgram(int code) {
     code = 1;
   }
   std::fflush(stdout);
+  if (WindowThreadLeftRunning()) std::_Exit(code);
   std::exit(code);
 }
