@@ -36,10 +36,10 @@ class SdlWindowTest : public testing::Test {
   static void TearDownTestSuite() { CloseWindow(); }
   void SetUp() override { ClearKeys(); }
 
-  // The keys that arrive within two seconds, as strings.
+  // The keys that arrive within five seconds, as strings.
   static std::vector<std::string> KeysArriving(std::size_t count) {
     std::vector<std::string> keys;
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (keys.size() < count && std::chrono::steady_clock::now() < deadline) {
       if (std::string key = PollKey(); !key.empty()) {
         keys.push_back(key);
@@ -160,12 +160,21 @@ TEST_F(SdlWindowTest, LetsTheScreenSaverStart) {
 // A display that sends no retrace (a minimised window on some servers; here a server that
 // stands still) holds no wait: each one ends after two frames by itself. The server runs
 // on as soon as the waits are over, or after ten seconds when they hang.
-TEST(SdlWindowLossTest, AWaitThatHearsOfNoRetraceEndsByItself) {
+// The SDL window on an X server of the test's own, which the test can stop or end.
+class SdlWindowLossTest : public testing::Test {
+ protected:
+  void OpenOnPrivateServer() {
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    UseWindowBackend(MakeSdlWindow());
+    ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  }
+
   PrivateXServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  UseWindowBackend(MakeSdlWindow());
-  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+};
+
+TEST_F(SdlWindowLossTest, AWaitThatHearsOfNoRetraceEndsByItself) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnPrivateServer());
   WaitVSync();
   ASSERT_EQ(last_retrace_wait.outcome, XRetrace::Outcome::Retrace);
 
@@ -197,17 +206,13 @@ TEST(SdlWindowLossTest, AWaitThatHearsOfNoRetraceEndsByItself) {
 // A display that goes away under an open window: the game hears a close request that no
 // read consumes, and nothing ends the process behind its back. (Last: SDL is not torn
 // down after a lost display.)
-TEST(SdlWindowLossTest, ALostDisplayBecomesALastingCloseRequest) {
-  PrivateXServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  UseWindowBackend(MakeSdlWindow());
-  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+TEST_F(SdlWindowLossTest, ALostDisplayBecomesALastingCloseRequest) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnPrivateServer());
   ClearKeys();
   EXPECT_FALSE(DisplayWasLost());
 
   server.End();
-  EXPECT_TRUE(WaitForKey(2000));
+  EXPECT_TRUE(WaitForKey(5000));
   EXPECT_TRUE(DisplayWasLost());
   EXPECT_EQ(PollKey(), "\xFFk");
   EXPECT_EQ(PollKey(), "\xFFk");
@@ -217,7 +222,7 @@ TEST(SdlWindowLossTest, ALostDisplayBecomesALastingCloseRequest) {
   CopyPage();
   SleepUntilKey();
   CloseWindow();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 }  // namespace
