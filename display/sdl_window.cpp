@@ -110,6 +110,7 @@ void SetWindowIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+// A key press SDL reports, as the key translation knows it.
 Keystroke PressOf(const SDL_Keysym& keysym) {
   Keystroke press;
   press.alt = keysym.mod & KMOD_ALT;
