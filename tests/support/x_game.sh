@@ -138,7 +138,8 @@ play_until_result() {
 
 # True while every thread of process $1 is blocked in a system call that has no time limit
 # (x86-64 call numbers, as /proc/PID/task/TID/syscall gives them: the number, then the
-# arguments). A thread that runs at the moment makes it false, so call it through `await`.
+# arguments). A thread that runs at the moment makes it false, so call it through `await`,
+# or through `asleep_without_time_limit`, which also sees through stops.
 sleeping_without_time_limit() {  # pid
   local task call
   for task in /proc/"$1"/task/*; do
@@ -149,7 +150,20 @@ sleeping_without_time_limit() {  # pid
         (((call[2] & 0x7f) == 0 || (call[2] & 0x7f) == 9)) && [ "${call[4]}" = 0x0 ] || return 1 ;;
       128 | 271) [ "${call[3]}" = 0x0 ] || return 1 ;; # rt_sigtimedwait, ppoll: no timeout
       0 | 61 | 247) ;;                                 # read, wait4, waitid
+      219) ;; # restart_syscall: the same wait, taken up again after a stop (arguments unseen)
       *) return 1 ;;
     esac
+  done
+}
+
+# True when process $1 is found asleep without a time limit five times in a row, 0.1 s
+# apart. A wait taken up again after a stop shows as restart_syscall, whose time limit
+# cannot be seen; a thread that polls leaves such a call within its period, and is then
+# seen with its time limit.
+asleep_without_time_limit() {  # pid
+  local sample
+  for sample in 1 2 3 4 5; do
+    sleeping_without_time_limit "$1" || return 1
+    sleep 0.1
   done
 }
