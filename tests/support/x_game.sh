@@ -79,7 +79,9 @@ log_ends_with() {
 }
 
 # Waits for game.log to end with the text $1: the game flushes its log whenever it waits
-# for a key, so this is the game waiting in the state that record closes.
+# for a key, so this is the game waiting in the state that record closes. A log that ended
+# so before the game started matches at once: after a start, wait for the start screen's
+# record first.
 await_log() { await 5 "game.log to end with $(printf %q "$1")" log_ends_with "$1"; }
 
 # Presses KEY again and again until the game ends (a key typed before the game read the
