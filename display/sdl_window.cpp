@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -173,6 +174,7 @@ class SdlWindow final : public WindowBackend {
     guard.unlock();
     if (phase == Phase::Open && !DisplayWasLost() && !CloseRequested()) {
       use_retrace_ = retrace_started_;
+      retrace_resource = retrace_.resource();
       return true;
     }
     quit_ = true;
@@ -197,24 +199,22 @@ class SdlWindow final : public WindowBackend {
     Wake();
   }
 
-  double RefreshRate() override { return refresh_rate_; }
+  // The rate the retraces themselves showed, once heard of; before, what SDL reports.
+  double RefreshRate() override {
+    const double frame = retrace_.LearntFrame();
+    return frame > 0 ? 1e6 / frame : refresh_rate_.load();
+  }
 
   bool AwaitRetrace() override {
     if (!use_retrace_) return false;
     const double rate = refresh_rate_ > 0 ? refresh_rate_.load() : 60.0;
     const XRetrace::Outcome outcome =
-        retrace_.Await(std::chrono::microseconds(static_cast<long>(1e6 / rate)));
+        retrace_.Await(std::chrono::microseconds(std::lround(1e6 / rate)));
     last_retrace_wait = retrace_.last_wait();
-    switch (outcome) {
-      case XRetrace::Outcome::Retrace:
-      case XRetrace::Outcome::TimedOut:
-        return true;
-      case XRetrace::Outcome::Lost:
-        DisplayLost();
-        return true;
-      case XRetrace::Outcome::Unavailable:
-        break;
-    }
+    retrace_resource = retrace_.resource();
+    if (outcome != XRetrace::Outcome::Unavailable) return true;
+    // The retrace's own connection failed: from now on a frame is slept. Whether the
+    // display is gone is for SDL's connection to tell.
     use_retrace_ = false;
     return false;
   }
@@ -454,6 +454,7 @@ class SdlWindow final : public WindowBackend {
 
 std::atomic<bool> screen_saver_allowed{false};
 XRetrace::Wait last_retrace_wait;
+std::uint32_t retrace_resource = 0;
 
 int KeyDownCodeOf(const std::string& key, bool alt, bool ctrl, bool num_lock) {
   SDL_Keysym keysym{};

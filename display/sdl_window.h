@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,10 @@ extern std::atomic<bool> screen_saver_allowed;
 // Test seam: the last retrace wait of the SDL window on X11, told by the display's own
 // retrace counter. The game's thread only.
 extern XRetrace::Wait last_retrace_wait;
+
+// Test seam: an X resource of the retrace wait's own connection (0: none), by which a
+// test can end that connection alone. The game's thread only.
+extern std::uint32_t retrace_resource;
 
 // Test seam: what the window's thread does on SDL_QUIT, on Wayland or on X11.
 void QuitEventOn(bool wayland);

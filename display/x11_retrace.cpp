@@ -4,6 +4,8 @@
 #include <xcb/present.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +16,27 @@ struct FreeReply {
 };
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
+
+// Marks the serial of a request that reads the counter.
+constexpr std::uint32_t kReading = 0x80000000;
+
+std::uint64_t Microseconds(std::chrono::steady_clock::time_point time) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count());
+}
+
+// Sleeps until the connection has something to read or `until` comes; false if it had
+// come already.
+bool Sleep(xcb_connection_t* connection, std::chrono::steady_clock::time_point until) {
+  const auto left = until - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return false;
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
+                         static_cast<long>(nanoseconds % 1000000000)};
+  pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+  ppoll(&readable, 1, &timeout, nullptr);
+  return true;
+}
 
 }  // namespace
 
@@ -57,50 +80,91 @@ XRetrace::Outcome XRetrace::Await(std::chrono::microseconds frame) {
 
 XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds frame) {
   if (!connection_) return Outcome::Unavailable;
-  const auto now = std::chrono::steady_clock::now();
-  const auto deadline = now + 2 * frame;
-  // The next retrace is reckoned from the last one heard of and asked for by its count.
-  // Asking for "the next" (divisor 1) would do on a display whose counter stands at the
-  // last retrace, but a server that rounds its counter to the nearest retrace, as Xvfb
-  // does, would then answer a whole frame late on average instead of half a frame.
-  std::uint64_t target = 0;
-  std::uint64_t divisor = 1;
-  const auto now_us = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count());
-  if (last_ust_ != 0 && now_us >= last_ust_) {
-    target = last_msc_ + (now_us - last_ust_) / static_cast<std::uint64_t>(frame.count()) + 1;
-    divisor = 0;
+  const double learnt = history_.Frame();
+  const auto length = learnt > 0 ? std::chrono::microseconds(std::llround(learnt)) : frame;
+  const auto deadline = std::chrono::steady_clock::now() + 2 * length;
+
+  // The counter as it stands, and the time the display gives with it.
+  const std::uint64_t asked = Microseconds(std::chrono::steady_clock::now());
+  Retrace reading;
+  if (const Notice notice = Ask(0, deadline, reading); notice != Notice::Got) {
+    return notice == Notice::TimedOut ? Outcome::TimedOut : Outcome::Unavailable;
   }
-  last_wait_.aimed_at = target;
-  const std::uint32_t serial = ++serial_;
+  if (reading.time < asked) history_.Heard(reading);
+  const RetraceAim aim = AimAtNextRetrace(history_, reading, asked,
+                                          Microseconds(std::chrono::steady_clock::now()), ended_);
+  last_wait_.read_at = reading.count;
+  last_wait_.aimed_at = aim.count;
+
+  if (aim.due != 0) {
+    const std::chrono::steady_clock::time_point due{std::chrono::microseconds(aim.due)};
+    if (!Pass(std::min(due, deadline))) return Outcome::Unavailable;
+    if (std::chrono::steady_clock::now() < due) return Outcome::TimedOut;
+    last_wait_.ended_at = ended_ = aim.count;
+    last_wait_.by_clock = true;
+    return Outcome::Retrace;
+  }
+  Retrace retrace;
+  if (const Notice notice = Ask(aim.count, deadline, retrace); notice != Notice::Got) {
+    return notice == Notice::TimedOut ? Outcome::TimedOut : Outcome::Unavailable;
+  }
+  last_wait_.ended_at = ended_ = retrace.count;
+  return Outcome::Retrace;
+}
+
+XRetrace::Notice XRetrace::Ask(std::uint64_t count, std::chrono::steady_clock::time_point deadline,
+                               Retrace& got) {
+  // With divisor 0 the notice comes at retrace `count`, or at once when the counter has
+  // reached it; reading the counter is asking for count 0.
+  const std::uint32_t serial = (++serial_ & ~kReading) | (count == 0 ? kReading : 0);
   const xcb_void_cookie_t request =
-      xcb_present_notify_msc(connection_, window_, serial, target, divisor, 0);
+      xcb_present_notify_msc(connection_, window_, serial, count, 0, 0);
   xcb_flush(connection_);
   for (;;) {
-    // Everything that has arrived first; a notice for an earlier, timed-out wait is stale.
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
-      const Reply<xcb_generic_event_t> event(raw);
-      if (event->response_type == 0) {
-        const auto* error = reinterpret_cast<xcb_generic_error_t*>(raw);
-        if (error->sequence == (request.sequence & 0xFFFF)) return Outcome::Unavailable;
-        continue;
-      }
-      if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
-      const auto* notice = reinterpret_cast<xcb_present_complete_notify_event_t*>(raw);
-      if (notice->extension == present_opcode_ &&
-          notice->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY && notice->serial == serial) {
-        last_msc_ = last_wait_.ended_at = notice->msc;
-        last_ust_ = notice->ust;
-        return Outcome::Retrace;
-      }
+    switch (TakeIn(serial, request.sequence, got)) {
+      case Arrived::Notice:
+        return Notice::Got;
+      case Arrived::Error:
+        return Notice::Failed;
+      case Arrived::Nothing:
+        break;
     }
-    if (xcb_connection_has_error(connection_)) return Outcome::Lost;
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return Outcome::TimedOut;
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
-                           static_cast<long>(nanoseconds % 1000000000)};
-    pollfd connection{xcb_get_file_descriptor(connection_), POLLIN, 0};
-    ppoll(&connection, 1, &timeout, nullptr);
+    if (xcb_connection_has_error(connection_)) return Notice::Failed;
+    if (!Sleep(connection_, deadline)) return Notice::TimedOut;
   }
+}
+
+bool XRetrace::Pass(std::chrono::steady_clock::time_point until) {
+  Retrace ignored;
+  do {
+    TakeIn(0, 0, ignored);
+    if (xcb_connection_has_error(connection_)) return false;
+  } while (Sleep(connection_, until));
+  return true;
+}
+
+XRetrace::Arrived XRetrace::TakeIn(std::uint32_t serial, std::uint32_t sequence, Retrace& got) {
+  while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
+    const Reply<xcb_generic_event_t> event(raw);
+    if (event->response_type == 0) {
+      const auto* error = reinterpret_cast<xcb_generic_error_t*>(raw);
+      if (serial != 0 && error->sequence == (sequence & 0xFFFF)) return Arrived::Error;
+      continue;
+    }
+    if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
+    const auto* notice = reinterpret_cast<xcb_present_complete_notify_event_t*>(raw);
+    if (notice->extension != present_opcode_ ||
+        notice->event_type != XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
+      continue;
+    }
+    const Retrace retrace{notice->msc, notice->ust};
+    // A wait's notice, this wait's or one that came after its wait ran out, tells when a
+    // retrace came; a reading's only sometimes (see AimAtNextRetrace).
+    if ((notice->serial & kReading) == 0) history_.Heard(retrace);
+    if (serial != 0 && notice->serial == serial) {
+      got = retrace;
+      return Arrived::Notice;
+    }
+  }
+  return Arrived::Nothing;
 }

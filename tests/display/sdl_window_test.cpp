@@ -2,6 +2,7 @@
 #include "display/sdl_window.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -200,6 +201,28 @@ TEST_F(SdlWindowLossTest, AWaitThatHearsOfNoRetraceEndsByItself) {
   watchdog.join();
   EXPECT_FALSE(rescued) << "the waits ended only when the server ran again";
   EXPECT_EQ(outcomes, std::vector<XRetrace::Outcome>(5, XRetrace::Outcome::TimedOut));
+  CloseWindow();
+}
+
+// The retrace wait's own X connection broken while the display lives on: the waits sleep
+// a frame from then on, and the game plays on.
+TEST_F(SdlWindowLossTest, ARetraceConnectionThatBreaksLeavesTheGameToSleepAFrame) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnPrivateServer());
+  WaitVSync();
+  ASSERT_NE(retrace_resource, 0u);
+  xcb_connection_t* connection = xcb_connect(server.display().c_str(), nullptr);
+  xcb_kill_client(connection, retrace_resource);
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  xcb_disconnect(connection);
+
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitVSync(), 0);
+  EXPECT_EQ(last_retrace_wait.outcome, XRetrace::Outcome::Unavailable);
+  const std::uint64_t number = last_retrace_wait.number;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitVSync(), 0);
+  EXPECT_EQ(last_retrace_wait.number, number) << "the broken connection was waited on again";
+  CopyPage();
+  EXPECT_FALSE(DisplayWasLost());
+  EXPECT_FALSE(WaitForKey(0)) << "a close request";
   CloseWindow();
 }
 

@@ -54,8 +54,10 @@ class PrivateXServer {
       setpgid(0, 0);
       close(ready[0]);
       const std::string fd = std::to_string(ready[1]);
+      // -noreset: a server whose last client leaves would start over and forget modes
+      // that a test gave it.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
