@@ -1,25 +1,57 @@
-// Measures the retrace wait on the real window: the intervals between successive ShowPage
-// calls in a loop, on the display named by DISPLAY. Usage: retrace_bench [CALLS] (60)
-// Prints one line: the mean, the shortest and the longest interval in milliseconds.
+// Measures the retrace wait on the real window, on the display named by DISPLAY.
+//   retrace_bench loop [CALLS]   ShowPage CALLS times in a row (60): the mean, the
+//                                shortest and the longest interval in milliseconds
+//   retrace_bench waits [WAITS]  ShowPage WAITS times (200), each after a pause of 0 to 3
+//                                frames, told by the display's own retrace counter: how
+//                                many ended at the retrace they aimed at, before it, after
+//                                it, ran into their two-frame limit, and aimed further than
+//                                the retrace after the counter's reading; then how many
+//                                were awaited by clock (the counter showed the retrace
+//                                early)
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/pages.h"
+#include "display/sdl_window.h"
 #include "flow/game_loop.h"
 #include "tests/support/call_intervals.h"
 
 int main(int argc, char** argv) {
-  const int calls = argc > 1 ? std::stoi(argv[1]) : 60;
+  const std::string what = argc > 1 ? argv[1] : "loop";
+  const int count = argc > 2 ? std::stoi(argv[2]) : what == "loop" ? 60 : 200;
   SetWindowTitle("Zwickelspiel...");
   if (OpenWindow(300, 300, 32, 2, true, 0) != 0) return 1;
   SelectPages(1, 0);
-  const std::vector<double> intervals = CallIntervals(calls, ShowPage);
+  if (what == "loop") {
+    const std::vector<double> intervals = CallIntervals(count, ShowPage);
+    double sum = 0;
+    for (double interval : intervals) sum += interval;
+    std::printf("%.2f %.2f %.2f\n", sum / count,
+                *std::min_element(intervals.begin(), intervals.end()),
+                *std::max_element(intervals.begin(), intervals.end()));
+  } else {
+    int at = 0, early = 0, late = 0, ran_out = 0, beyond = 0, by_clock = 0;
+    srandom(1);
+    for (int i = 0; i < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 50000));
+      ShowPage();
+      const XRetrace::Wait& wait = last_retrace_wait;
+      if (wait.outcome != XRetrace::Outcome::Retrace) {
+        ++ran_out;
+        continue;
+      }
+      at += wait.ended_at == wait.aimed_at;
+      early += wait.ended_at < wait.aimed_at;
+      late += wait.ended_at > wait.aimed_at;
+      beyond += wait.aimed_at > wait.read_at + 1;
+      by_clock += wait.by_clock;
+    }
+    std::printf("%d %d %d %d %d %d\n", at, early, late, ran_out, beyond, by_clock);
+  }
   CloseWindow();
-  double sum = 0;
-  for (double interval : intervals) sum += interval;
-  std::printf("%.2f %.2f %.2f\n", sum / calls,
-              *std::min_element(intervals.begin(), intervals.end()),
-              *std::max_element(intervals.begin(), intervals.end()));
 }

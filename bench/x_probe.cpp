@@ -2,7 +2,8 @@
 // processor use and peak memory. Usage (the game runs in the current folder, which holds
 // the bitmaps):
 //   x_probe startup BINARY RUNS     ms from process start to the visible start screen
-//   x_probe latency BINARY MOVES    ms from a cell key (XTest) to the cross on screen
+//   x_probe latency BINARY MOVES    ms from a cell key (XTest) to the cross on screen;
+//                                   then the % of moves under 3 ms, and the shortest
 //   x_probe idle BINARY SECONDS     % of one core while the game waits for a move
 //   x_probe memory BINARY GAMES     peak resident MB over a run of GAMES games
 //   x_probe wakeups-move BINARY SECONDS        context switches per second of all the
@@ -208,7 +209,14 @@ int main(int argc, char** argv) {
       }
       Stop(pid);
     }
-    std::printf("%.1f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95));
+    if (what == "startup") {
+      std::printf("%.1f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95));
+    } else {
+      const auto quick = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms < 3; });
+      std::printf("%.1f %.1f %.0f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95),
+                  100.0 * static_cast<double>(quick) / static_cast<double>(samples.size()),
+                  *std::min_element(samples.begin(), samples.end()));
+    }
   } else if (what == "idle") {
     if (!StartAndAwaitScreen(binary, pid, background, shown)) return 1;
     std::this_thread::sleep_for(500ms);

@@ -5,6 +5,10 @@
 
 namespace {
 
+// How far apart a display's reports of a retrace and the retrace itself may lie, in
+// microseconds: Xvfb sets its timers in whole milliseconds.
+constexpr double kUnevenness = 2000;
+
 double Signed(std::uint64_t a, std::uint64_t b) {
   return a >= b ? static_cast<double>(a - b) : -static_cast<double>(b - a);
 }
@@ -17,11 +21,15 @@ void RetraceHistory::Heard(Retrace retrace) {
   }
   if (const double frame = Frame(); frame > 0) {
     // Measured from a few retraces back, so that a small change of rate, which a single
-    // frame cannot tell from unevenness, adds up before it is judged.
+    // frame cannot tell from unevenness, adds up before it is judged. The frame length
+    // learnt is itself uncertain by the retraces' unevenness over the frames it was learnt
+    // over; far ahead, that adds up too.
     const Retrace& since = recent_[heard_ - 1];
-    const double expected =
-        static_cast<double>(since.time) + Signed(retrace.count, since.count) * frame;
-    if (std::abs(static_cast<double>(retrace.time) - expected) > frame / 2) {
+    const double distance = Signed(retrace.count, since.count);
+    const double learnt_over = static_cast<double>(recent_[0].count - first_->count);
+    const double expected = static_cast<double>(since.time) + distance * frame;
+    if (std::abs(static_cast<double>(retrace.time) - expected) >
+        frame / 2 + kUnevenness * distance / learnt_over) {
       first_ = recent_[0];
       heard_ = 1;
     }

@@ -75,7 +75,19 @@ void XRetrace::Stop() {
 XRetrace::Outcome XRetrace::Await(std::chrono::microseconds frame) {
   last_wait_ = Wait{last_wait_.number + 1};
   last_wait_.outcome = AwaitRetrace(frame);
+  if (last_wait_.outcome == Outcome::Retrace) AskForSightings();
   return last_wait_.outcome;
+}
+
+void XRetrace::AskForSightings() {
+  if (ended_ < sightings_until_) return;
+  constexpr int kRungs = 18;
+  for (int rung = 0; rung < kRungs; ++rung) {
+    xcb_present_notify_msc(connection_, window_, ++serial_ & ~kReading,
+                           ended_ + (std::uint64_t{1} << rung), 0, 0);
+  }
+  xcb_flush(connection_);
+  sightings_until_ = ended_ + (std::uint64_t{1} << (kRungs - 1));
 }
 
 XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds frame) {

@@ -64,6 +64,10 @@ class XRetrace {
   // Takes in what has arrived; the notice of request `serial` into `got`, if it came.
   enum class Arrived { Nothing, Notice, Error };
   Arrived TakeIn(std::uint32_t serial, std::uint32_t sequence, Retrace& got);
+  // Asks for notices of retraces 1, 2, 4, ... 2^17 frames on, so that after any spell
+  // without waits the retraces heard of span it; they wait in the connection unread
+  // until the next wait and wake nobody.
+  void AskForSightings();
 
   xcb_connection_t* connection_ = nullptr;
   std::uint32_t window_ = 0;
@@ -71,6 +75,7 @@ class XRetrace {
   std::uint8_t present_opcode_ = 0;
   std::uint32_t serial_ = 0;
   RetraceHistory history_;
-  std::uint64_t ended_ = 0;  // the retrace the last wait that met one ended at
+  std::uint64_t ended_ = 0;            // the retrace the last wait that met one ended at
+  std::uint64_t sightings_until_ = 0;  // the last retrace AskForSightings asked for
   Wait last_wait_;
 };

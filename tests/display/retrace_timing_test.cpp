@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ struct Case {
   int later;          // the retrace aimed at, counted from the first after now
   bool by_clock;      // the display's counter already shows it: its time is awaited
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // `later` 1: a display that rounds its counter, idle for longer than it was heard for, in
 // the second half of a frame. Its count then stands for a retrace that may or may not be
