@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "display/bitmap_loader.h"
-#include "display/headless_window.h"
 #include "display/images.h"
 #include "display/pages.h"
+#include "display/platform/headless_window.h"
 #include "display/screen_drawing.h"
 #include "game/game_state.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "display/pages.h"
-#include "display/sdl_window.h"
+#include "display/platform/sdl_window.h"
 #include "flow/game_loop.h"
 #include "tests/support/call_intervals.h"
 

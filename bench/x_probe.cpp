@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
     if (what == "startup") {
       std::printf("%.1f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95));
     } else {
-      const auto quick = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms < 3; });
+      const auto quick =
+          std::count_if(samples.begin(), samples.end(), [](double ms) { return ms < 3; });
       std::printf("%.1f %.1f %.0f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95),
                   100.0 * static_cast<double>(quick) / static_cast<double>(samples.size()),
                   *std::min_element(samples.begin(), samples.end()));

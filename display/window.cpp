@@ -6,7 +6,7 @@
 #include "display/display_errors.h"
 #include "display/display_state.h"
 #include "display/key_queue.h"
-#include "display/sdl_window.h"
+#include "display/platform/sdl_window.h"
 
 DisplayState& Display() {
   // Never destroyed: a window thread that outlives main (a display lost while opening)

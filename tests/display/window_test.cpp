@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/key_queue.h"
-#include "display/sdl_window.h"
+#include "display/platform/sdl_window.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "display/headless_window.h"
 #include "display/key_queue.h"
 #include "display/pages.h"
+#include "display/platform/headless_window.h"
 #include "display/text.h"
 
 class DisplayTest : public testing::Test {

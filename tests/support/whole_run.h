@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "display/headless_window.h"
 #include "display/key_queue.h"
+#include "display/platform/headless_window.h"
 #include "flow/start_and_end.h"
 #include "game/computer_opponent.h"
 #include "game/game_state.h"

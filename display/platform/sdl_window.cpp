@@ -2,7 +2,7 @@
 // the window, the renderer, the streaming texture and the event loop. The game's thread
 // never calls SDL or touches the window's X connection: it wakes the window's thread
 // through an eventfd, and awaits the retrace on an X connection of its own.
-#include "display/sdl_window.h"
+#include "display/platform/sdl_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -24,8 +24,8 @@
 
 #include "display/key_queue.h"
 #include "display/key_translation.h"
-#include "display/x11_errors.h"
-#include "display/x11_retrace.h"
+#include "display/platform/x11_errors.h"
+#include "display/platform/x11_retrace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display/headless_window.h"
+#include "display/platform/headless_window.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display/key_queue.h"
-#include "display/sdl_window.h"
+#include "display/platform/sdl_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display/x11_errors.h"
+#include "display/platform/x11_errors.h"
 
 #include <X11/Xlib.h>
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "display/platform/x11_retrace.h"
 #include "display/window_backend.h"
-#include "display/x11_retrace.h"
 
 std::unique_ptr<WindowBackend> MakeSdlWindow();
 

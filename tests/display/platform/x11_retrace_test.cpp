@@ -1,5 +1,5 @@
 // The retrace wait on X servers of the test's own, told by the display's own counter.
-#include "display/x11_retrace.h"
+#include "display/platform/x11_retrace.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "display/pages.h"
-#include "display/sdl_window.h"
+#include "display/platform/sdl_window.h"
 #include "tests/support/x_tools.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "display/x11_retrace.h"
+#include "display/platform/x11_retrace.h"
 
 #include <poll.h>
 #include <xcb/present.h>

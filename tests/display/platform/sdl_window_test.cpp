@@ -1,5 +1,5 @@
 // The SDL window on a real X display (run through tests/support/x_session).
-#include "display/sdl_window.h"
+#include "display/platform/sdl_window.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
