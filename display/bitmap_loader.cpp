@@ -1,12 +1,9 @@
 #include "display/bitmap_loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "display/display_errors.h"
+#include "display/platform/files.h"
 
 namespace {
 
@@ -125,23 +122,7 @@ int LoadBitmap(const std::string& file_name, ImageHandle handle) {
   Image* image = FindImage(handle);
   if (!WindowIsOpen() || !image) return IllegalFunctionCall;
 
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; only a regular
-  // file is read.
-  const int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return FileNotFound;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return FileNotFound;
-  }
   std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[1 << 16];
-  while (bytes.size() < MaxBitmapFileBytes) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  close(fd);
-  if (bytes.size() > MaxBitmapFileBytes) bytes.resize(MaxBitmapFileBytes);
+  if (!ReadRegularFile(file_name, MaxBitmapFileBytes, bytes)) return FileNotFound;
   return DecodeBitmap(bytes.data(), bytes.size(), *image);
 }

@@ -1,14 +1,11 @@
 #include "records/game_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <string>
 
 #include "display/display_errors.h"
+#include "display/platform/files.h"
 #include "game/game_state.h"
 
 namespace {
@@ -23,22 +20,6 @@ std::FILE* LogStream() {
 
 void Append(std::string_view bytes) {
   if (std::FILE* file = LogStream()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-}
-
-// Opens `name` for binary appending (the bytes go to the end exactly as formatted),
-// creating it when missing. The open never blocks: a FIFO without a reader cannot be
-// opened, and one with a reader stays non-blocking, so that a reader that stops reading
-// costs records rather than the run. Everything else is written as a blocking file.
-std::FILE* OpenForAppending(const char* name) {
-  const int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode)) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  }
-  std::FILE* file = fdopen(fd, "ab");
-  if (!file) close(fd);
-  return file;
 }
 
 }  // namespace
