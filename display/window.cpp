@@ -6,7 +6,7 @@
 #include "display/display_errors.h"
 #include "display/display_state.h"
 #include "display/key_queue.h"
-#include "display/platform/sdl_window.h"
+#include "display/platform/system_window.h"
 
 DisplayState& Display() {
   // Never destroyed: a window thread that outlives main (a display lost while opening)
@@ -58,7 +58,7 @@ int OpenWindow(int width, int height, int bits_per_pixel, int pages, bool /*no_f
   d.background = 0;
   d.cursor_column = d.cursor_row = 0;
   d.display_lost = false;
-  if (!d.backend) d.backend = MakeSdlWindow();
+  if (!d.backend) d.backend = MakeSystemWindow();
   if (!d.backend->Open(d.title)) return IllegalFunctionCall;
   d.window_open = true;
   return 0;

@@ -1,5 +1,6 @@
 // The platform beneath the display services: something that shows the visible page in a
-// window and feeds the key queue. The SDL window serves users; tests use the headless one.
+// window and feeds the key queue. The system's window serves users; tests use the headless
+// one.
 #pragma once
 
 #include <chrono>
@@ -35,7 +36,8 @@ class WindowBackend {
   virtual bool ThreadLeftRunning() { return false; }
 };
 
-// Test seam: the backend the next OpenWindow uses. Without a call, it is the SDL window.
+// Test seam: the backend the next OpenWindow uses. Without a call, it is the system's
+// window (display/platform/system_window.h).
 void UseWindowBackend(std::unique_ptr<WindowBackend> backend);
 
 // Calls `read` with the visible page's 300 x 300 colours, holding the display lock.

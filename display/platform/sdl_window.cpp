@@ -3,6 +3,7 @@
 // never calls SDL or touches the window's X connection: it wakes the window's thread
 // through an eventfd, and awaits the retrace on an X connection of its own.
 #include "display/platform/sdl_window.h"
+#include "display/platform/system_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -451,6 +452,10 @@ class SdlWindow final : public WindowBackend {
 };
 
 }  // namespace
+
+std::unique_ptr<WindowBackend> MakeSystemWindow() {
+  return MakeSdlWindow();
+}
 
 std::atomic<bool> screen_saver_allowed{false};
 XRetrace::Wait last_retrace_wait;

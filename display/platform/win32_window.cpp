@@ -1,0 +1,360 @@
+// The window users see on Windows: a Win32 window owned by a thread of its own, which
+// pumps the window's messages, shows the visible page when Windows asks for a paint and
+// feeds the key queue. The only part of the program that knows Win32's windows.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <dwmapi.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "display/key_queue.h"
+#include "display/key_translation.h"
+#include "display/platform/system_window.h"
+
+namespace {
+
+constexpr UINT kShowPage = WM_APP + 1;  // the game's thread: the visible page has changed
+constexpr UINT kQuit = WM_APP + 2;      // the game's thread: close the window
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// The virtual keys Windows names, as the key translation knows them.
+struct NamedKey {
+  WPARAM key;
+  PressedKey pressed;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {VK_BACK, PressedKey::Backspace}, {VK_TAB, PressedKey::Tab},
+    {VK_ESCAPE, PressedKey::Escape},  {VK_F1, PressedKey::F1},
+    {VK_F2, PressedKey::F2},          {VK_F3, PressedKey::F3},
+    {VK_F4, PressedKey::F4},          {VK_F5, PressedKey::F5},
+    {VK_F6, PressedKey::F6},          {VK_F7, PressedKey::F7},
+    {VK_F8, PressedKey::F8},          {VK_F9, PressedKey::F9},
+    {VK_F10, PressedKey::F10},        {VK_F11, PressedKey::F11},
+    {VK_F12, PressedKey::F12},        {VK_SHIFT, PressedKey::Modifier},
+    {VK_CONTROL, PressedKey::Modifier}, {VK_MENU, PressedKey::Modifier},
+    {VK_LSHIFT, PressedKey::Modifier}, {VK_RSHIFT, PressedKey::Modifier},
+    {VK_LCONTROL, PressedKey::Modifier}, {VK_RCONTROL, PressedKey::Modifier},
+    {VK_LMENU, PressedKey::Modifier}, {VK_RMENU, PressedKey::Modifier},
+    {VK_LWIN, PressedKey::Modifier},  {VK_RWIN, PressedKey::Modifier},
+    {VK_CAPITAL, PressedKey::Modifier}, {VK_NUMLOCK, PressedKey::Modifier},
+    {VK_SCROLL, PressedKey::Modifier}, {VK_NUMPAD0, PressedKey::Keypad0},
+    {VK_NUMPAD1, PressedKey::Keypad1}, {VK_NUMPAD2, PressedKey::Keypad2},
+    {VK_NUMPAD3, PressedKey::Keypad3}, {VK_NUMPAD4, PressedKey::Keypad4},
+    {VK_NUMPAD5, PressedKey::Keypad5}, {VK_NUMPAD6, PressedKey::Keypad6},
+    {VK_NUMPAD7, PressedKey::Keypad7}, {VK_NUMPAD8, PressedKey::Keypad8},
+    {VK_NUMPAD9, PressedKey::Keypad9}, {VK_DECIMAL, PressedKey::KeypadPeriod},
+    {VK_MULTIPLY, PressedKey::KeypadOther}, {VK_ADD, PressedKey::KeypadOther},
+    {VK_SUBTRACT, PressedKey::KeypadOther}, {VK_DIVIDE, PressedKey::KeypadOther},
+    {VK_PAUSE, PressedKey::Other},    {VK_APPS, PressedKey::Other},
+    {VK_SNAPSHOT, PressedKey::Other}, {VK_CANCEL, PressedKey::Other},
+};
+
+// The keys the grey block and the keypad share: Windows tells them apart by the extended
+// flag, which only the grey keys carry. Without Num Lock (or with Shift) the keypad sends
+// these.
+struct SharedKey {
+  WPARAM key;
+  PressedKey grey;
+  PressedKey keypad;
+};
+constexpr SharedKey kSharedKeys[] = {
+    {VK_INSERT, PressedKey::Insert, PressedKey::Keypad0},
+    {VK_END, PressedKey::End, PressedKey::Keypad1},
+    {VK_DOWN, PressedKey::Down, PressedKey::Keypad2},
+    {VK_NEXT, PressedKey::PageDown, PressedKey::Keypad3},
+    {VK_LEFT, PressedKey::Left, PressedKey::Keypad4},
+    {VK_CLEAR, PressedKey::Other, PressedKey::Keypad5},
+    {VK_RIGHT, PressedKey::Right, PressedKey::Keypad6},
+    {VK_HOME, PressedKey::Home, PressedKey::Keypad7},
+    {VK_UP, PressedKey::Up, PressedKey::Keypad8},
+    {VK_PRIOR, PressedKey::PageUp, PressedKey::Keypad9},
+    {VK_DELETE, PressedKey::Delete, PressedKey::KeypadPeriod},
+};
+
+bool Down(int key) {
+  return GetKeyState(key) < 0;
+}
+
+// A key press Windows reports, as the key translation knows it.
+Keystroke PressOf(WPARAM key, LPARAM flags) {
+  Keystroke press;
+  // AltGr comes as Ctrl and the right Alt; what it types arrives as a character.
+  const bool alt_gr = Down(VK_RMENU) && Down(VK_LCONTROL);
+  press.alt = Down(VK_MENU) && !alt_gr;
+  press.ctrl = Down(VK_CONTROL) && !alt_gr;
+  press.num_lock = GetKeyState(VK_NUMLOCK) & 1;
+  const bool extended = flags & (1 << 24);
+  if (key == 0 || key == 0xFF) {
+    press.key = PressedKey::Unnamed;
+    return press;
+  }
+  if (key >= 'A' && key <= 'Z') {
+    press.key = alt_gr ? PressedKey::Typing : PressedKey::Letter;
+    press.letter = static_cast<char>('a' + (key - 'A'));
+    return press;
+  }
+  if (key >= VK_F13 && key <= VK_F24) press.key = PressedKey::Other;
+  if (key >= VK_BROWSER_BACK && key <= VK_LAUNCH_APP2) press.key = PressedKey::Other;
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.key == key) press.key = named.pressed;
+  }
+  for (const SharedKey& shared : kSharedKeys) {
+    if (shared.key == key) press.key = extended ? shared.grey : shared.keypad;
+  }
+  // Of the two Enter keys, the keypad's is the extended one.
+  if (key == VK_RETURN) press.key = extended ? PressedKey::KeypadEnter : PressedKey::Enter;
+  // Without Num Lock the keypad's keys are its grey keys' twins.
+  if (press.key >= PressedKey::Keypad0 && press.key <= PressedKey::KeypadPeriod && !extended &&
+      key != VK_DECIMAL && (key < VK_NUMPAD0 || key > VK_NUMPAD9)) {
+    press.num_lock = false;
+  }
+  return press;
+}
+
+// One UTF-16 unit of a typed character; a pair of surrogates comes as two.
+std::string Utf8Of(char32_t c) {
+  std::string text;
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (c >> 18));
+    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<unsigned char>(text[i]);
+  return wide;
+}
+
+class Win32Window final : public WindowBackend {
+ public:
+  ~Win32Window() override { Close(); }
+
+  bool Open(const std::string& title) override {
+    quit_ = false;
+    SetPhase(Phase::Opening);
+    try {
+      thread_ = std::thread(&Win32Window::Run, this, title);
+    } catch (const std::system_error&) {
+      return false;
+    }
+    std::unique_lock guard(phase_lock_);
+    while (!phase_changed_.wait_for(guard, std::chrono::milliseconds(10),
+                                    [&] { return phase_ != Phase::Opening; })) {
+      if (CloseRequested()) break;
+    }
+    const Phase phase = phase_;
+    guard.unlock();
+    if (phase == Phase::Open && !CloseRequested()) return true;
+    Close();
+    return false;
+  }
+
+  void Close() override {
+    if (!thread_.joinable()) return;
+    quit_ = true;
+    if (const HWND window = window_) PostMessageW(window, kQuit, 0, 0);
+    // A thread still opening sees quit_ once it has its window, and ends.
+    thread_.join();
+  }
+
+  void ShowVisiblePage() override {
+    if (const HWND window = window_) PostMessageW(window, kShowPage, 0, 0);
+  }
+
+  double RefreshRate() override { return refresh_rate_; }
+
+  // DwmFlush waits for the compositor's next frame, which follows the display's retrace.
+  // Where it returns at once (no compositor, or Wine), the wait sleeps a frame instead.
+  bool AwaitRetrace() override {
+    if (!flush_waits_) return false;
+    const auto start = std::chrono::steady_clock::now();
+    if (FAILED(DwmFlush())) {
+      flush_waits_ = false;
+      return false;
+    }
+    if (std::chrono::steady_clock::now() - start < std::chrono::microseconds(500)) {
+      if (++quick_flushes_ >= 3) flush_waits_ = false;
+      return false;
+    }
+    quick_flushes_ = 0;
+    return true;
+  }
+
+ private:
+  enum class Phase { Opening, Open, Failed, Finished };
+
+  void SetPhase(Phase phase) {
+    std::lock_guard guard(phase_lock_);
+    phase_ = phase;
+    phase_changed_.notify_all();
+  }
+
+  void Run(const std::string& title) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &Win32Window::Procedure;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+    // The program's icon, from its resources (id 1), when it has one.
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    window_class.lpszClassName = L"Zwickelspiel";
+    RegisterClassExW(&window_class);  // fails harmlessly when already registered
+
+    RECT frame{0, 0, PageWidth, PageHeight};
+    AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const HWND window = CreateWindowExW(
+        0, window_class.lpszClassName, Wide(title).c_str(), kStyle,
+        work.left + (work.right - work.left - width) / 2,
+        work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr,
+        instance, this);
+    if (!window) {
+      SetPhase(Phase::Failed);
+      return;
+    }
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    // 0 and 1 stand for the hardware's default rate, which Windows does not tell.
+    if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1)
+      refresh_rate_ = mode.dmDisplayFrequency;
+    window_ = window;
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    SetPhase(Phase::Open);
+
+    MSG message;
+    while (!quit_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      // A key press and the character it typed arrive together.
+      if (!PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) key_events_.End();
+    }
+    window_ = nullptr;
+    DestroyWindow(window);
+    SetPhase(Phase::Finished);
+  }
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+      const auto* creation = reinterpret_cast<CREATESTRUCTW*>(l);
+      SetWindowLongPtrW(window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return self ? self->Handle(window, message, w, l) : DefWindowProcW(window, message, w, l);
+  }
+
+  LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+      case WM_PAINT:
+        Paint(window);
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;  // the page covers the whole client area
+      case kShowPage:
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+        return 0;
+      case kQuit:
+        return 0;  // the loop sees quit_
+      case WM_CLOSE:
+        // The close button, or the system menu's Close: a key for the game to read.
+        PushKey(CloseRequest);
+        return 0;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        key_events_.RawPress();
+        key_events_.Press(PressOf(w, l));
+        // Alt+F4 gave the close key already; F10 and Alt open no menu.
+        return 0;
+      case WM_SYSKEYUP:
+        return 0;
+      case WM_CHAR:
+        Typed(static_cast<char16_t>(w));
+        return 0;
+      case WM_SYSCHAR:
+        // Alt+Space still opens the system menu; other Alt+characters do not beep.
+        return w == L' ' ? DefWindowProcW(window, message, w, l) : 0;
+      default:
+        return DefWindowProcW(window, message, w, l);
+    }
+  }
+
+  void Typed(char16_t unit) {
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      high_surrogate_ = unit;
+      return;
+    }
+    char32_t c = unit;
+    if (unit >= 0xDC00 && unit < 0xE000) {
+      if (!high_surrogate_) return;
+      c = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00);
+    }
+    high_surrogate_ = 0;
+    key_events_.Text(Utf8Of(c));
+  }
+
+  void Paint(HWND window) {
+    PAINTSTRUCT paint;
+    const HDC context = BeginPaint(window, &paint);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = PageWidth;
+    info.bmiHeader.biHeight = -PageHeight;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    // 0x00RRGGBB is Windows' own order for 32-bit pixels: the page goes out as it is.
+    ReadVisiblePage([&](const Colour* page) {
+      SetDIBitsToDevice(context, 0, 0, PageWidth, PageHeight, 0, 0, 0, PageHeight, page, &info,
+                        DIB_RGB_COLORS);
+    });
+    EndPaint(window, &paint);
+  }
+
+  std::thread thread_;
+  std::mutex phase_lock_;
+  std::condition_variable phase_changed_;
+  Phase phase_ = Phase::Finished;
+  std::atomic<bool> quit_{false};
+  std::atomic<HWND> window_{nullptr};
+  std::atomic<double> refresh_rate_{0};
+  KeyEvents key_events_;         // the window's thread only
+  char16_t high_surrogate_ = 0;  // the window's thread only
+  // The game's thread only.
+  bool flush_waits_ = true;
+  int quick_flushes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeSystemWindow() {
+  // The page is 300 x 300 pixels of the screen, as on every system: Windows is told that
+  // the program sizes itself, so that it does not stretch the window on a screen of many
+  // dots per inch.
+  SetProcessDPIAware();
+  return std::make_unique<Win32Window>();
+}
