@@ -1,5 +1,3 @@
-#include "flow/termination_signals.h"
-
 #include <pthread.h>
 
 #include <csignal>
@@ -7,6 +5,7 @@
 #include <thread>
 
 #include "display/key_queue.h"
+#include "flow/termination_signals.h"
 
 namespace {
 

@@ -39,8 +39,8 @@ bool ReadRegularFile(const std::string& name, std::size_t limit, std::vector<std
 
 std::FILE* OpenForAppending(const char* name) {
   const HANDLE file = CreateFileW(Wide(name).c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   // A pipe's end takes what it can at once: a reader that stops reading costs records.
   if (GetFileType(file) == FILE_TYPE_PIPE) {

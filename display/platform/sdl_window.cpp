@@ -3,7 +3,6 @@
 // never calls SDL or touches the window's X connection: it wakes the window's thread
 // through an eventfd, and awaits the retrace on an X connection of its own.
 #include "display/platform/sdl_window.h"
-#include "display/platform/system_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -25,6 +24,7 @@
 
 #include "display/key_queue.h"
 #include "display/key_translation.h"
+#include "display/platform/system_window.h"
 #include "display/platform/x11_errors.h"
 #include "display/platform/x11_retrace.h"
 

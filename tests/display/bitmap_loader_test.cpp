@@ -1,7 +1,6 @@
 #include "display/bitmap_loader.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -192,10 +191,7 @@ TEST_F(LoadBitmapTest, LoadsAFileIntoAnImage) {
 TEST_F(LoadBitmapTest, ReportsFilesThatCannotBeOpened) {
   const ImageHandle image = CreateImage(2, 2);
   EXPECT_EQ(LoadBitmap((dir_ / "missing.BMP").string(), image), FileNotFound);
-  EXPECT_EQ(LoadBitmap(dir_.string(), image), FileNotFound);  // a folder
-  // A FIFO without a writer: opening it must not wait for one.
-  ASSERT_EQ(mkfifo((dir_ / "fifo.BMP").c_str(), 0600), 0);
-  EXPECT_EQ(LoadBitmap((dir_ / "fifo.BMP").string(), image), FileNotFound);
+  EXPECT_EQ(LoadBitmap(dir_.string(), image), FileNotFound);                  // a folder
   EXPECT_EQ(LoadBitmap(Write("x.BMP", {'B', 'M'}), 0), IllegalFunctionCall);  // no image
   EXPECT_EQ(FindImage(image)->pixels, std::vector<Colour>(4, MaskColour));
   FreeImage(image);

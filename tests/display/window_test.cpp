@@ -89,17 +89,6 @@ TEST_F(WindowTest, ACloseRequestFromAnotherThreadWakesEveryWait) {
   }
 }
 
-// SDL reports a broken connection to a Wayland compositor as SDL_QUIT; on X11 it follows
-// the close button's own event and says nothing more.
-TEST_F(WindowTest, SdlQuitIsALostDisplayOnWaylandAlone) {
-  QuitEventOn(false);
-  EXPECT_FALSE(DisplayWasLost());
-  EXPECT_EQ(PollKey(), "");
-  QuitEventOn(true);
-  EXPECT_TRUE(DisplayWasLost());
-  EXPECT_EQ(PollKey(), "\xFFk");
-}
-
 // A backend whose thread may still run is kept, not destroyed, when another takes its place.
 TEST_F(WindowTest, ABackendWithAThreadLeftRunningIsNeverDestroyed) {
   for (const bool left_running : {false, true}) {

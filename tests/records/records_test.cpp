@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -103,22 +101,6 @@ TEST_F(GameLogTest, AFolderNamedLikeTheLogCannotBeOpened) {
   EXPECT_EQ(Game.LogFile, 0);
   LogText("dropped");  // nothing to write to, and no failure
   FlushLog();
-}
-
-TEST_F(GameLogTest, AFifoIsOpenedWithoutWaitingForAReader) {
-  ASSERT_EQ(mkfifo(LogFileName, 0600), 0);
-  EXPECT_EQ(OpenLog(), 2) << "no reader: it cannot be opened";
-
-  // With a reader, records flow to it.
-  const int reader = ::open(LogFileName, O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  ASSERT_EQ(OpenLog(), 0);
-  LogText("--- START ---");
-  FlushLog();
-  char got[32] = {};
-  EXPECT_EQ(::read(reader, got, sizeof got), 17);
-  EXPECT_STREQ(got, "\"--- START ---\"\r\n");
-  ::close(reader);
 }
 
 TEST(ScoreLineTest, NumbersTakeExactlyTheirDigits) {

@@ -1,10 +1,12 @@
-// The SDL window's translation of key presses into keys, run without a display.
+// What the SDL window makes of SDL's events, run without a display: key presses as keys,
+// and SDL_QUIT.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "display/key_queue.h"
 #include "display/platform/sdl_window.h"
+#include "tests/support/display_fixture.h"
 
 namespace {
 
@@ -75,6 +77,17 @@ TEST(SdlKeysTest, KeyPressesBecomeKeysAsOnAPcKeyboard) {
         << c.key << (c.alt ? " with Alt" : "") << (c.ctrl ? " with Ctrl" : "")
         << (c.num_lock ? " with Num Lock" : "");
   }
+}
+
+// SDL reports a broken connection to a Wayland compositor as SDL_QUIT; on X11 it follows
+// the close button's own event and says nothing more.
+TEST_F(DisplayTest, SdlQuitIsALostDisplayOnWaylandAlone) {
+  QuitEventOn(false);
+  EXPECT_FALSE(DisplayWasLost());
+  EXPECT_EQ(PollKey(), "");
+  QuitEventOn(true);
+  EXPECT_TRUE(DisplayWasLost());
+  EXPECT_EQ(PollKey(), "\xFFk");
 }
 
 }  // namespace
