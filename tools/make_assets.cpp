@@ -2,13 +2,15 @@
 // "BG.BMP" (300 x 300) and the 90 x 90 marks "Kreuz.BMP", "Kreis.BMP", "KreuzHell.BMP"
 // and "KreisHell.BMP", with the mask colour 0xFF00FF wherever the background must show;
 // and the desktop icon "zwickelspiel.svg" in the same colours. With --window-icon, writes
-// the same icon's pixels for the window instead, as the body of a C++ array.
-// Usage: make_assets FOLDER | make_assets --window-icon FILE
+// the same icon's pixels for the window instead, as the body of a C++ array; with
+// --windows-icon, the same icon as a Windows icon file, for the Windows program.
+// Usage: make_assets FOLDER | make_assets --window-icon FILE | make_assets --windows-icon FILE
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -227,13 +229,59 @@ bool WriteIconPixels(const std::string& path, int side) {
   return static_cast<bool>(out);
 }
 
+// Writes the icon as a Windows icon file of 16, 32, 48 and 64 pixels a side, each as a
+// 32-bit picture with its alpha and an empty AND mask, bottom row first.
+bool WriteWindowsIcon(const std::string& path) {
+  const int sides[] = {16, 32, 48, 64};
+  std::string file;
+  const auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(0, 2);  // reserved
+  put(1, 2);  // an icon
+  put(std::size(sides), 2);
+  std::string images;
+  for (const int side : sides) {
+    const std::uint32_t mask_row = (static_cast<std::uint32_t>(side) + 31) / 32 * 4;
+    const std::uint32_t size = 40 + side * side * 4 + mask_row * side;
+    put(side, 1);
+    put(side, 1);
+    put(0, 2);   // no palette, reserved
+    put(1, 2);   // planes
+    put(32, 2);  // bits per pixel
+    put(size, 4);
+    put(static_cast<std::uint32_t>(6 + 16 * std::size(sides) + images.size()), 4);
+    std::string image;
+    const auto put_image = [&](std::uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) image += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put_image(40, 4);
+    put_image(side, 4);
+    put_image(2 * side, 4);  // the picture and its mask
+    put_image(1, 2);
+    put_image(32, 2);
+    for (int i = 0; i < 6; ++i) put_image(0, 4);
+    const std::vector<std::uint32_t> pixels = IconPixels(side);
+    for (int y = side - 1; y >= 0; --y) {
+      for (int x = 0; x < side; ++x) put_image(pixels[y * side + x], 4);  // B G R A
+    }
+    image.append(mask_row * side, '\0');
+    images += image;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out << file << images;
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--window-icon")
     return WriteIconPixels(argv[2], 64) ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "--windows-icon")
+    return WriteWindowsIcon(argv[2]) ? 0 : 1;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER | --window-icon FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER | --window-icon FILE | --windows-icon FILE\n", argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
