@@ -9,7 +9,8 @@
 //   x_probe wakeups-move BINARY SECONDS        context switches per second of all the
 //   x_probe wakeups-result BINARY SECONDS      game's threads while it waits for a move,
 //   x_probe wakeups-statistics BINARY SECONDS  after a result, or at the statistics
-// Prints one line: the median, then the 95th percentile or the single figure.
+// Prints one line: the median, then the 95th percentile or the single figure. A BINARY
+// whose name ends in .exe is a Windows build, started under Wine.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -45,6 +46,11 @@ double Ms(Clock::duration d) {
 pid_t Start(const char* binary) {
   const pid_t pid = fork();
   if (pid == 0) {
+    // A Windows build runs under Wine, whose process becomes the game's.
+    const std::string name = binary;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) {
+      execlp("wine", "wine", binary, static_cast<char*>(nullptr));
+    }
     execl(binary, binary, static_cast<char*>(nullptr));
     _exit(127);
   }
