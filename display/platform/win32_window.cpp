@@ -5,9 +5,11 @@
 // After windows.h, which it needs.
 #include <dwmapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -171,7 +173,17 @@ std::wstring Wide(const std::string& text) {
 
 class Win32Window final : public WindowBackend {
  public:
-  ~Win32Window() override { Close(); }
+  ~Win32Window() override {
+    Close();
+    if (flusher_.joinable()) {
+      {
+        std::lock_guard guard(flush_lock_);
+        flush_stop_ = true;
+      }
+      flush_changed_.notify_all();
+      flusher_.join();
+    }
+  }
 
   bool Open(const std::string& title) override {
     quit_ = false;
@@ -208,11 +220,21 @@ class Win32Window final : public WindowBackend {
   double RefreshRate() override { return refresh_rate_; }
 
   // DwmFlush waits for the compositor's next frame, which follows the display's retrace.
-  // Where it returns at once (no compositor, or Wine), the wait sleeps a frame instead.
+  // It runs on a thread of its own, so that the wait ends after two frames whatever
+  // DwmFlush does. Where it returns at once three times in a row (no compositor, or
+  // Wine), the wait sleeps a frame instead.
   bool AwaitRetrace() override {
     if (!flush_waits_) return false;
+    const double rate = refresh_rate_ > 0 ? refresh_rate_.load() : 60.0;
+    const auto frame = std::chrono::microseconds(static_cast<long long>(1e6 / rate));
     const auto start = std::chrono::steady_clock::now();
-    if (FAILED(DwmFlush())) {
+    std::unique_lock guard(flush_lock_);
+    if (!flusher_.joinable()) flusher_ = std::thread(&Win32Window::Flush, this);
+    const std::uint64_t asked = flush_asked_ = std::max(flush_asked_, flush_done_) + 1;
+    flush_changed_.notify_all();
+    if (!flush_changed_.wait_for(guard, 2 * frame, [&] { return flush_done_ >= asked; }))
+      return true;  // two frames passed first
+    if (flush_failed_) {
       flush_waits_ = false;
       return false;
     }
@@ -231,6 +253,22 @@ class Win32Window final : public WindowBackend {
     std::lock_guard guard(phase_lock_);
     phase_ = phase;
     phase_changed_.notify_all();
+  }
+
+  // The retrace's own thread: a DwmFlush for every wait asked for.
+  void Flush() {
+    std::unique_lock guard(flush_lock_);
+    for (;;) {
+      flush_changed_.wait(guard, [&] { return flush_stop_ || flush_asked_ > flush_done_; });
+      if (flush_stop_) return;
+      const std::uint64_t asked = flush_asked_;
+      guard.unlock();
+      const bool failed = FAILED(DwmFlush());
+      guard.lock();
+      flush_failed_ = failed;
+      flush_done_ = asked;
+      flush_changed_.notify_all();
+    }
   }
 
   void Run(const std::string& title) {
@@ -370,6 +408,12 @@ class Win32Window final : public WindowBackend {
   // The game's thread only.
   bool flush_waits_ = true;
   int quick_flushes_ = 0;
+  // The retrace's thread and the game's thread, under flush_lock_.
+  std::thread flusher_;
+  std::mutex flush_lock_;
+  std::condition_variable flush_changed_;
+  std::uint64_t flush_asked_ = 0, flush_done_ = 0;
+  bool flush_failed_ = false, flush_stop_ = false;
 };
 
 }  // namespace
