@@ -13,18 +13,17 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "display/key_queue.h"
 #include "display/key_translation.h"
 #include "display/platform/system_window.h"
+#include "display/platform/window_thread.h"
 #include "display/platform/x11_errors.h"
 #include "display/platform/x11_retrace.h"
 
@@ -157,42 +156,32 @@ class SdlWindow final : public WindowBackend {
   bool Open(const std::string& title) override {
     if (wake_fd_ < 0) return false;
     quit_ = false;
-    SetPhase(Phase::Opening);
-    try {
-      thread_ = std::thread(&SdlWindow::Run, this, title);
-    } catch (const std::system_error&) {
-      return false;
-    }
-    // Polled: a display lost while opening can leave the window's thread parked in Xlib,
-    // where it never reports back, and a server that does not answer holds it in SDL; a
+    if (!thread_.Start([this, title] { Run(title); })) return false;
+    // A display lost while opening can leave the window's thread parked in Xlib, where it
+    // never reports back, and a server that does not answer holds it in SDL; a
     // termination signal still ends the wait.
-    std::unique_lock guard(phase_lock_);
-    while (!phase_changed_.wait_for(guard, std::chrono::milliseconds(10),
-                                    [&] { return phase_ != Phase::Opening; })) {
-      if (DisplayWasLost() || CloseRequested()) break;
-    }
-    const Phase phase = phase_;
-    guard.unlock();
-    if (phase == Phase::Open && !DisplayWasLost() && !CloseRequested()) {
+    const auto give_up = [] { return DisplayWasLost() || CloseRequested(); };
+    if (thread_.AwaitOpened(give_up) == Phase::Open && !give_up()) {
       use_retrace_ = retrace_started_;
       retrace_resource = retrace_.resource();
       return true;
     }
     quit_ = true;
     Wake();
-    EndThread(CloseRequested() ? std::chrono::seconds(1) : std::chrono::seconds(2));
+    thread_.End(CloseRequested() ? std::chrono::seconds(1) : std::chrono::seconds(2),
+                DisplayWasLost);
     return false;
   }
 
-  bool ThreadLeftRunning() override { return thread_left_running_; }
+  bool ThreadLeftRunning() override { return thread_.LeftRunning(); }
 
   void Close() override {
     retrace_.Stop();
     use_retrace_ = false;
-    if (!thread_.joinable()) return;
+    if (!thread_.Running()) return;
     quit_ = true;
     Wake();
-    EndThread(std::chrono::seconds(2));
+    thread_.End(std::chrono::seconds(2), DisplayWasLost);
   }
 
   void ShowVisiblePage() override {
@@ -221,34 +210,7 @@ class SdlWindow final : public WindowBackend {
   }
 
  private:
-  enum class Phase { Opening, Open, Failed, Finished };
-
-  void SetPhase(Phase phase) {
-    std::lock_guard guard(phase_lock_);
-    phase_ = phase;
-    phase_changed_.notify_all();
-  }
-
-  // Joins the window's thread once it has finished. After a lost display it may never
-  // finish (parked in Xlib for good), so it is then left to the end of the process, which
-  // is moments away; so is one that does not finish within `patience`.
-  void EndThread(std::chrono::seconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    std::unique_lock guard(phase_lock_);
-    while (phase_ != Phase::Failed && phase_ != Phase::Finished && !DisplayWasLost() &&
-           std::chrono::steady_clock::now() < deadline) {
-      // Polled: a parked thread reports nothing.
-      phase_changed_.wait_for(guard, std::chrono::milliseconds(10));
-    }
-    const bool finished = phase_ == Phase::Failed || phase_ == Phase::Finished;
-    guard.unlock();
-    if (finished) {
-      thread_.join();
-    } else {
-      thread_.detach();
-      thread_left_running_ = true;
-    }
-  }
+  using Phase = WindowThread::Phase;
 
   // Safe from any thread at any time: the eventfd lives as long as this object, and SDL
   // itself is reached only while the window's thread accepts wake-ups.
@@ -280,7 +242,7 @@ class SdlWindow final : public WindowBackend {
       setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     GuardXlibErrors(DisplayLost);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      SetPhase(Phase::Failed);
+      thread_.Set(Phase::Failed);
       return;
     }
     // Without a display, SDL falls back to drivers that show nothing; those count as none.
@@ -305,7 +267,7 @@ class SdlWindow final : public WindowBackend {
       if (renderer) SDL_DestroyRenderer(renderer);
       if (window) SDL_DestroyWindow(window);
       SDL_Quit();
-      SetPhase(Phase::Failed);
+      thread_.Set(Phase::Failed);
       return;
     }
     SDL_SysWMinfo info{};
@@ -331,7 +293,7 @@ class SdlWindow final : public WindowBackend {
       std::lock_guard guard(wake_lock_);
       sdl_wakes_ = true;
     }
-    SetPhase(Phase::Open);
+    thread_.Set(Phase::Open);
 
     HandleEvents(renderer, texture);
 
@@ -349,7 +311,7 @@ class SdlWindow final : public WindowBackend {
       SDL_Quit();
     }
     x_fd_ = -1;
-    SetPhase(Phase::Finished);
+    thread_.Set(Phase::Finished);
   }
 
   // Handles events and shows pages until the game closes the window or the display goes.
@@ -429,10 +391,7 @@ class SdlWindow final : public WindowBackend {
     SDL_RenderPresent(renderer);
   }
 
-  std::thread thread_;
-  std::mutex phase_lock_;
-  std::condition_variable phase_changed_;
-  Phase phase_ = Phase::Finished;
+  WindowThread thread_;
   std::atomic<bool> quit_{false};
   std::atomic<bool> dirty_{false};
   KeyEvents key_events_;  // the window's thread only
@@ -448,7 +407,6 @@ class SdlWindow final : public WindowBackend {
   bool retrace_started_ = false;
   // The game's thread only.
   bool use_retrace_ = false;
-  bool thread_left_running_ = false;
 };
 
 }  // namespace

@@ -13,12 +13,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "display/key_queue.h"
 #include "display/key_translation.h"
 #include "display/platform/system_window.h"
+#include "display/platform/window_thread.h"
 
 namespace {
 
@@ -187,30 +187,21 @@ class Win32Window final : public WindowBackend {
 
   bool Open(const std::string& title) override {
     quit_ = false;
-    SetPhase(Phase::Opening);
-    try {
-      thread_ = std::thread(&Win32Window::Run, this, title);
-    } catch (const std::system_error&) {
-      return false;
-    }
-    std::unique_lock guard(phase_lock_);
-    while (!phase_changed_.wait_for(guard, std::chrono::milliseconds(10),
-                                    [&] { return phase_ != Phase::Opening; })) {
-      if (CloseRequested()) break;
-    }
-    const Phase phase = phase_;
-    guard.unlock();
-    if (phase == Phase::Open && !CloseRequested()) return true;
+    if (!thread_.Start([this, title] { Run(title); })) return false;
+    // A termination request ends the wait, as on every system.
+    if (thread_.AwaitOpened(CloseRequested) == Phase::Open && !CloseRequested()) return true;
     Close();
     return false;
   }
 
+  bool ThreadLeftRunning() override { return thread_.LeftRunning(); }
+
   void Close() override {
-    if (!thread_.joinable()) return;
+    if (!thread_.Running()) return;
     quit_ = true;
-    if (const HWND window = window_) PostMessageW(window, kQuit, 0, 0);
     // A thread still opening sees quit_ once it has its window, and ends.
-    thread_.join();
+    if (const HWND window = window_) PostMessageW(window, kQuit, 0, 0);
+    thread_.End(std::chrono::seconds(2), [] { return false; });
   }
 
   void ShowVisiblePage() override {
@@ -247,13 +238,7 @@ class Win32Window final : public WindowBackend {
   }
 
  private:
-  enum class Phase { Opening, Open, Failed, Finished };
-
-  void SetPhase(Phase phase) {
-    std::lock_guard guard(phase_lock_);
-    phase_ = phase;
-    phase_changed_.notify_all();
-  }
+  using Phase = WindowThread::Phase;
 
   // The retrace's own thread: a DwmFlush for every wait asked for.
   void Flush() {
@@ -293,7 +278,7 @@ class Win32Window final : public WindowBackend {
                                         work.top + (work.bottom - work.top - height) / 2, width,
                                         height, nullptr, nullptr, instance, this);
     if (!window) {
-      SetPhase(Phase::Failed);
+      thread_.Set(Phase::Failed);
       return;
     }
     DEVMODEW mode{};
@@ -304,7 +289,7 @@ class Win32Window final : public WindowBackend {
     window_ = window;
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
-    SetPhase(Phase::Open);
+    thread_.Set(Phase::Open);
 
     MSG message;
     while (!quit_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -315,7 +300,7 @@ class Win32Window final : public WindowBackend {
     }
     window_ = nullptr;
     DestroyWindow(window);
-    SetPhase(Phase::Finished);
+    thread_.Set(Phase::Finished);
   }
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -396,10 +381,7 @@ class Win32Window final : public WindowBackend {
     EndPaint(window, &paint);
   }
 
-  std::thread thread_;
-  std::mutex phase_lock_;
-  std::condition_variable phase_changed_;
-  Phase phase_ = Phase::Finished;
+  WindowThread thread_;
   std::atomic<bool> quit_{false};
   std::atomic<HWND> window_{nullptr};
   std::atomic<double> refresh_rate_{0};
