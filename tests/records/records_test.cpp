@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "records/game_log.h"
 #include "tests/support/board_text.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/fresh_folder.h"
 
 namespace {
 
@@ -59,19 +59,10 @@ TEST_F(ErrorReportOnWindowTest, ReportsFollowEachOtherAtTheTextCursor) {
 
 class GameLogTest : public testing::Test {
  protected:
-  fs::path dir_ = fs::temp_directory_path() / ("zw_log_" + std::to_string(::getpid()));
-  fs::path previous_ = fs::current_path();
-  void SetUp() override {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    ResetGameState();
-  }
-  void TearDown() override {
-    CloseLog();
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { ResetGameState(); }
+  void TearDown() override { CloseLog(); }
+  FreshFolder folder_{"zw_log"};
+  const fs::path& dir_ = folder_.path();
   std::string OnDisk() {
     std::ifstream file(dir_ / LogFileName, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};

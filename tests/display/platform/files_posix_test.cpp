@@ -4,8 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
+#include <memory>
 
 #include "display/bitmap_loader.h"
 #include "display/display_errors.h"
@@ -13,28 +12,23 @@
 #include "records/game_log.h"
 #include "tests/support/board_text.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/fresh_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class FifoTest : public DisplayTest {
  protected:
-  fs::path dir_ = fs::temp_directory_path() / ("zw_fifo_" + std::to_string(::getpid()));
-  fs::path previous_ = fs::current_path();
   void SetUp() override {
     DisplayTest::SetUp();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    folder_ = std::make_unique<FreshFolder>("zw_fifo");
     ResetGameState();
   }
   void TearDown() override {
     CloseLog();
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
+    folder_.reset();
     DisplayTest::TearDown();
   }
+  std::unique_ptr<FreshFolder> folder_;
 };
 
 // A FIFO without a writer: opening it must not wait for one.
