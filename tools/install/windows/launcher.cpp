@@ -44,12 +44,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CreateDirectoryW(folder.c_str(), nullptr);
   CopyMissingBitmaps(installation + L"\\bitmaps", folder);
 
-  std::wstring game = installation + L"\\game\\zwickelspiel.exe";
+  const std::wstring game = installation + L"\\game\\zwickelspiel.exe";
+  std::wstring command_line = L"\"" + game + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(game.c_str(), game.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                      &startup, &process)) {
+  if (!CreateProcessW(game.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.c_str(), &startup, &process)) {
     return 1;
   }
   CloseHandle(process.hThread);
