@@ -19,13 +19,13 @@ fail() {
 pass() { echo "ok: $*"; }
 
 # Waits up to five seconds for the game's window and gives it the keyboard focus; sets
-# $window, or fails.
+# $window, or fails. A game started by another program (an empty $game) is not watched.
 await_window() {
   window=""
   for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name '^Zwickelspiel' 2>/dev/null | head -n1) || true
     [ -n "$window" ] && break
-    kill -0 "$game" 2>/dev/null || fail "the game ended before its window appeared ($(cat stderr.txt 2>/dev/null))"
+    [ -z "$game" ] || kill -0 "$game" 2>/dev/null || fail "the game ended before its window appeared ($(cat stderr.txt 2>/dev/null))"
     sleep 0.025
   done
   [ -n "$window" ] || fail "no window appeared ($(cat stderr.txt 2>/dev/null))"
