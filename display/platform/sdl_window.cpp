@@ -253,8 +253,14 @@ class SdlWindow final : public WindowBackend {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     if (real_display) {
+      // Hidden until it has its icon: a window manager or task bar that looks at a new
+      // window then finds it.
       window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                PageWidth, PageHeight, SDL_WINDOW_SHOWN);
+                                PageWidth, PageHeight, SDL_WINDOW_HIDDEN);
+    }
+    if (window) {
+      SetWindowIcon(window);
+      SDL_ShowWindow(window);
     }
     if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     // XRGB: the top byte of a colour is never shown.
@@ -280,7 +286,6 @@ class SdlWindow final : public WindowBackend {
                                         static_cast<std::uint32_t>(info.info.x11.window));
     }
     wayland_ = info.subsystem == SDL_SYSWM_WAYLAND;
-    SetWindowIcon(window);
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0) {
       refresh_rate_ = mode.refresh_rate;
