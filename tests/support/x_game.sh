@@ -18,18 +18,21 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# Waits up to five seconds for the game's window and gives it the keyboard focus; sets
-# $window, or fails. A game started by another program (an empty $game) is not watched.
+# Waits for the game's window and gives it the keyboard focus; sets $window, or fails.
+# Twenty seconds only bound a hang: on a loaded machine that freezes now and then, a
+# start has been seen to take more than five. A game started by another program (an
+# empty $game) is not watched.
 await_window() {
   window=""
-  for _ in $(seq 200); do
+  local deadline=$((SECONDS + 20))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --onlyvisible --name '^Zwickelspiel' 2>/dev/null | head -n1) || true
     [ -n "$window" ] && break
     [ -z "$game" ] || kill -0 "$game" 2>/dev/null || fail "the game ended before its window appeared ($(cat stderr.txt 2>/dev/null))"
     sleep 0.025
   done
   [ -n "$window" ] || fail "no window appeared ($(cat stderr.txt 2>/dev/null))"
-  timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || fail "the window did not take the focus"
+  timeout 20 xdotool windowactivate --sync "$window" 2>/dev/null || fail "the window did not take the focus"
 }
 
 # Starts BINARY (after an optional command prefix) with its output in stdout.txt and
