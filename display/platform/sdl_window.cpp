@@ -261,8 +261,8 @@ class SdlWindow final : public WindowBackend {
     if (window) {
       SetWindowIcon(window);
       SDL_ShowWindow(window);
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     // XRGB: the top byte of a colour is never shown.
     if (renderer) {
       texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
