@@ -124,5 +124,7 @@ int LoadBitmap(const std::string& file_name, ImageHandle handle) {
 
   std::vector<std::uint8_t> bytes;
   if (!ReadRegularFile(file_name, MaxBitmapFileBytes, bytes)) return FileNotFound;
-  return DecodeBitmap(bytes.data(), bytes.size(), *image);
+  const int result = DecodeBitmap(bytes.data(), bytes.size(), *image);
+  if (result == 0) image->source = file_name;
+  return result;
 }

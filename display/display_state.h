@@ -9,6 +9,7 @@
 #include <string>
 
 #include "display/pages.h"
+#include "display/screen_words.h"
 #include "display/window_backend.h"
 
 inline constexpr int KeySlots = 16;  // one slot always stays free: 15 keys at most
@@ -20,6 +21,7 @@ struct DisplayState {
   std::mutex lock;
   std::condition_variable key_arrived;
   std::array<std::array<Colour, PageWidth * PageHeight>, 2> pages{};
+  std::array<PageWords, 2> words;  // beside each page, the words of what was drawn on it
   int work_page = 0;
   int visible_page = 0;
   std::array<int, KeySlots> keys{};
@@ -43,9 +45,12 @@ struct DisplayState {
 
 DisplayState& Display();
 
-// The work page; the caller holds Display().lock.
+// The work page and its words; the caller holds Display().lock.
 inline Colour* WorkPage() {
   return Display().pages[Display().work_page].data();
+}
+inline PageWords& WorkWords() {
+  return Display().words[Display().work_page];
 }
 
 // Converts a coordinate the game passes as a floating-point number with a whole value.

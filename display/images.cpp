@@ -72,6 +72,7 @@ int PutImage(double x, double y, ImageHandle handle, DrawMode mode, int alpha) {
 
   DisplayState& d = Display();
   std::lock_guard guard(d.lock);
+  NoteImage(WorkWords(), left, top, image->width, image->height, mode == PsetMode, image->source);
   Colour* page = WorkPage();
   for (int row = first_row; row < last_row; ++row) {
     const Colour* source = &image->pixels[static_cast<std::size_t>(row) * image->width];

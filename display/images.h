@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/pages.h"
@@ -12,6 +13,7 @@ struct Image {
   int height = 0;
   std::size_t capacity = 0;    // pixels the image was created with; a load never exceeds it
   std::vector<Colour> pixels;  // row by row from the top, each row from the left
+  std::string source;          // the bitmap file it was loaded from, once one was
 };
 
 enum DrawMode { PsetMode, AlphaMode };

@@ -47,6 +47,7 @@ void NextRow(DisplayState& d) {
   d.cursor_row = TextRows - 1;
   std::lock_guard guard(d.lock);
   ScrollGrid(WorkPage(), d.background);
+  ScrollPrinted(WorkWords());
 }
 
 }  // namespace
@@ -66,6 +67,7 @@ int DrawText(double x, double y, std::string_view text) {
   const int left = ToPixel(x);
   const int top = ToPixel(y);
   std::lock_guard guard(d.lock);
+  NoteText(WorkWords(), left, top, text);
   Colour* page = WorkPage();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const long long cell_left = left + 8LL * static_cast<long long>(i);
@@ -89,6 +91,7 @@ void PrintText(std::string_view text, bool line_end) {
       std::lock_guard guard(d.lock);
       DrawGlyph(WorkPage(), d.cursor_column * GlyphSize, d.cursor_row * GlyphSize,
                 static_cast<std::uint8_t>(character), d.foreground, true, d.background);
+      NotePrinted(WorkWords(), d.cursor_column, d.cursor_row, character);
     }
     if (++d.cursor_column == TextColumns) NextRow(d);
   }

@@ -15,6 +15,17 @@ DisplayState& Display() {
   return state;
 }
 
+namespace {
+
+// The visible page has changed: its pixels go to the screen, and its words to a screen
+// reader, if one listens.
+void ShowVisible(DisplayState& d) {
+  d.backend->ShowVisiblePage();
+  if (d.backend->WantsWords()) d.backend->ShowWords(VisibleWords());
+}
+
+}  // namespace
+
 int ToPixel(double coordinate) {
   constexpr double kFar = 1 << 20;
   if (!(coordinate > -kFar && coordinate < kFar)) return -(1 << 21);
@@ -30,6 +41,12 @@ void UseWindowBackend(std::unique_ptr<WindowBackend> backend) {
     left_running.push_back(std::move(d.backend));
   }
   d.backend = std::move(backend);
+}
+
+ScreenWords VisibleWords() {
+  DisplayState& d = Display();
+  std::lock_guard guard(d.lock);
+  return WordsOf(d.words[d.visible_page]);
 }
 
 void ReadVisiblePage(const std::function<void(const Colour*)>& read) {
@@ -52,6 +69,7 @@ int OpenWindow(int width, int height, int bits_per_pixel, int pages, bool /*no_f
   {
     std::lock_guard guard(d.lock);
     for (auto& page : d.pages) page.fill(0);
+    for (auto& words : d.words) ClearWords(words);
     d.work_page = d.visible_page = 0;
   }
   d.foreground = 0xFFFFFFFF;
@@ -99,7 +117,7 @@ void SelectPages(int work_page, int visible_page) {
     d.work_page = work_page;
     d.visible_page = visible_page;
   }
-  if (visible_changed && d.window_open) d.backend->ShowVisiblePage();
+  if (visible_changed && d.window_open) ShowVisible(d);
 }
 
 void ClearScreen(int mode) {
@@ -107,6 +125,7 @@ void ClearScreen(int mode) {
   {
     std::lock_guard guard(d.lock);
     d.pages[d.work_page].fill(d.background);
+    ClearWords(WorkWords());
   }
   if (mode != 1) d.cursor_column = d.cursor_row = 0;
 }
@@ -115,9 +134,12 @@ void CopyPage() {
   DisplayState& d = Display();
   {
     std::lock_guard guard(d.lock);
-    if (d.work_page != d.visible_page) d.pages[d.visible_page] = d.pages[d.work_page];
+    if (d.work_page != d.visible_page) {
+      d.pages[d.visible_page] = d.pages[d.work_page];
+      d.words[d.visible_page] = d.words[d.work_page];
+    }
   }
-  if (d.window_open) d.backend->ShowVisiblePage();
+  if (d.window_open) ShowVisible(d);
 }
 
 int WaitVSync() {

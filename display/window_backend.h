@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "display/pages.h"
+#include "display/screen_words.h"
 
 class WindowBackend {
  public:
@@ -21,6 +22,12 @@ class WindowBackend {
   virtual void Close() = 0;
   // The visible page has changed and must reach the screen.
   virtual void ShowVisiblePage() = 0;
+  // Whether the words of the screen are wanted: a screen reader listens. Asked on the
+  // game's thread whenever the visible page changes; never blocks.
+  virtual bool WantsWords() { return false; }
+  // The words of the page that has just become visible, handed over whole, on the game's
+  // thread. Never blocks on a screen reader.
+  virtual void ShowWords(const ScreenWords& /*words*/) {}
   // Frames per second of the display, or 0 when it gives none.
   virtual double RefreshRate() = 0;
   // Blocks until the display's next vertical retrace, for two frames at most. Returns
@@ -42,6 +49,9 @@ void UseWindowBackend(std::unique_ptr<WindowBackend> backend);
 
 // Calls `read` with the visible page's 300 x 300 colours, holding the display lock.
 void ReadVisiblePage(const std::function<void(const Colour* pixels)>& read);
+
+// The words of the visible page, holding the display lock. Any thread.
+ScreenWords VisibleWords();
 
 // Called by a backend, from any thread, when its display has gone away for good (the X
 // server ended, the connection broke). Every key read from then on yields the close

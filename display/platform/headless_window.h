@@ -24,6 +24,8 @@ class HeadlessWindow final : public WindowBackend {
   void SleepFrame(std::chrono::microseconds frame) override;
   int KeyWanted() override;
   bool ThreadLeftRunning() override { return thread_left_running; }
+  bool WantsWords() override { return wants_words; }
+  void ShowWords(const ScreenWords& words) override { words_shown.push_back(words); }
 
   // Set by the test.
   bool refuse_open = false;                    // Open fails, as without a display
@@ -33,6 +35,7 @@ class HeadlessWindow final : public WindowBackend {
                                                // again every 10 ms until one comes
   std::function<void(const Frame&)> on_frame;  // called with every page shown
   bool thread_left_running = false;            // as a window whose thread did not end
+  bool wants_words = false;                    // as with a screen reader listening
   std::function<void()> on_destroyed;
 
   // Observed.
@@ -41,6 +44,7 @@ class HeadlessWindow final : public WindowBackend {
   int frames_shown = 0;
   std::vector<std::chrono::microseconds> frames_slept;  // sleeps in place of a retrace
   Frame last_frame;
+  std::vector<ScreenWords> words_shown;  // with wants_words, at every page shown
 };
 
 // Test seam: installs a fresh headless backend for the next OpenWindow and returns it.

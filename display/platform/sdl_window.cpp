@@ -22,6 +22,7 @@
 
 #include "display/key_queue.h"
 #include "display/key_translation.h"
+#include "display/platform/screen_reader.h"
 #include "display/platform/system_window.h"
 #include "display/platform/window_thread.h"
 #include "display/platform/x11_errors.h"
@@ -173,7 +174,14 @@ class SdlWindow final : public WindowBackend {
     return false;
   }
 
-  bool ThreadLeftRunning() override { return thread_.LeftRunning(); }
+  bool ThreadLeftRunning() override { return thread_.LeftRunning() || reader_left_running_; }
+
+  bool WantsWords() override { return reader_on_; }
+
+  void ShowWords(const ScreenWords& words) override {
+    std::lock_guard guard(reader_lock_);
+    if (reader_) reader_->Show(words);
+  }
 
   void Close() override {
     retrace_.Stop();
@@ -299,8 +307,11 @@ class SdlWindow final : public WindowBackend {
       sdl_wakes_ = true;
     }
     thread_.Set(Phase::Open);
+    title_ = title;
+    LookForScreenReader();
 
     HandleEvents(renderer, texture);
+    StopScreenReader();
 
     // With the display gone, tearing SDL down would only talk to a server that is not
     // there, and park this thread in Xlib; the process is about to end.
@@ -372,11 +383,48 @@ class SdlWindow final : public WindowBackend {
         return false;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushKey(CloseRequest);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) FocusChanged(true);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) FocusChanged(false);
         return event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                event.window.event == SDL_WINDOWEVENT_SHOWN ||
                event.window.event == SDL_WINDOWEVENT_RESTORED;
       default:
         return false;
+    }
+  }
+
+  // A screen reader turned on while the game runs is found when the window gains the
+  // focus, as the player comes back to it.
+  void FocusChanged(bool focused) {
+    focused_ = focused;
+    if (focused) LookForScreenReader();
+    std::lock_guard guard(reader_lock_);
+    if (reader_) reader_->Focused(focused);
+  }
+
+  // Starts the bridge to a screen reader that is on; the window's thread.
+  void LookForScreenReader() {
+    if (reader_on_ || !ScreenReaderIsOn()) return;
+    std::unique_ptr<ScreenReaderBridge> reader = StartScreenReaderBridge(title_, VisibleWords());
+    if (!reader) return;
+    reader->Focused(focused_);
+    std::lock_guard guard(reader_lock_);
+    reader_ = std::move(reader);
+    reader_on_ = true;
+  }
+
+  // The window's thread, before the window goes.
+  void StopScreenReader() {
+    std::unique_ptr<ScreenReaderBridge> reader;
+    {
+      std::lock_guard guard(reader_lock_);
+      reader = std::move(reader_);
+      reader_on_ = false;
+    }
+    // A bridge stuck on a bus that does not answer is left to the end of the process.
+    if (reader && !reader->Stop(std::chrono::seconds(1))) {
+      reader_left_running_ = true;
+      reader.release();
     }
   }
 
@@ -412,6 +460,13 @@ class SdlWindow final : public WindowBackend {
   bool retrace_started_ = false;
   // The game's thread only.
   bool use_retrace_ = false;
+  // The bridge to a screen reader, started and stopped by the window's thread.
+  std::string title_;     // the window's thread only
+  bool focused_ = false;  // the window's thread only
+  std::mutex reader_lock_;
+  std::unique_ptr<ScreenReaderBridge> reader_;  // guarded by reader_lock_
+  std::atomic<bool> reader_on_{false};
+  std::atomic<bool> reader_left_running_{false};
 };
 
 }  // namespace
