@@ -38,6 +38,7 @@ constexpr std::array<MarkImage, 4> kMarkImages{{
 constexpr std::string_view kEmpty = "leer";
 constexpr int kSlot = 100;  // each cell of the board has a 100 x 100 slot
 constexpr int kGlyph = 8;
+constexpr int kGridColumns = PageWidth / kGlyph;
 
 template <typename Item>
 bool Inside(const Item& item, int left, int top, int right, int bottom) {
@@ -112,12 +113,18 @@ ScreenWords WordsOf(const PageWords& words) {
   screen.cells.fill(std::string(kEmpty));
   for (const PageWords::Mark& mark : words.marks) screen.cells[mark.cell] = mark.words;
   for (const PageWords::Text& text : words.texts) screen.texts.push_back(Cp437ToUtf8(text.text));
+  // A row printed to its last column goes on in the next one: one line of text, wrapped.
+  std::string line;
   for (const std::string& row : words.printed) {
-    std::string line;
     std::copy_if(row.begin(), row.end(), std::back_inserter(line), [](char c) { return c; });
+    const bool wrapped = static_cast<int>(row.size()) == kGridColumns &&
+                         std::find(row.begin(), row.end(), '\0') == row.end();
+    if (wrapped) continue;
     line.erase(line.find_last_not_of(' ') + 1);
     if (!line.empty()) screen.texts.push_back(Cp437ToUtf8(line));
+    line.clear();
   }
+  if (!line.empty()) screen.texts.push_back(Cp437ToUtf8(line));
   return screen;
 }
 

@@ -47,7 +47,7 @@ struct ScreenWords {
   // followed by ", in der Reihe".
   std::array<std::string, 9> cells;
   // Every text on the page, UTF-8, as drawn: texts in the order drawn, then the lines
-  // printed at the text cursor from the top.
+  // printed at the text cursor from the top (a line wrapped at the last column is one).
   std::vector<std::string> texts;
   bool operator==(const ScreenWords&) const = default;
 };

@@ -133,6 +133,30 @@ TEST(WholeRunTest, TheTracedGame) {
                                 "\"--- ENDE ---\""}));
 }
 
+// What a screen reader is told of the traced game, screen by screen, from the words the
+// display services keep beside the pixels.
+TEST(WholeRunTest, AScreenReaderIsToldEveryScreenOfTheTracedGame) {
+  Options options;
+  options.clock = kTopMiddleSecond;
+  options.player = Script({'s', 'q', 'a', 'y', kSpace, 'o', kSpace});
+  options.screen_reader = true;
+  const Result run = PlayRun(options);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.news,
+            (std::vector<std::string>{
+                "Grafiken werden geladen... / Dr\u00fccken Sie \"O\" um zu beenden...",
+                "Mitte: Kreuz / oben Mitte: Kreis / Spieler: 0 Computer: 0 Keiner: 0",
+                "oben links: Kreuz / unten rechts: Kreis",
+                "Mitte links: Kreuz / Mitte rechts: Kreis",
+                // The marks that only brighten are no news; the result message is.
+                "unten links: Kreuz, in der Reihe / oben rechts: Kreis, in der Reihe / "
+                "Der Spieler hat gewonnen...",
+                "Spieler: 1 Computer: 0 Keiner: 0",
+                "-- Statistik -- / Spieler:       1 / Computer:      0 / Unentschieden: 0 / "
+                "Gesamt:        1",
+            }));
+}
+
 TEST(WholeRunTest, TheExampleRunLeavesExactlyItsLog) {
   Options options;
   options.clock = 0.5;  // the random answer takes the top right cell

@@ -59,6 +59,7 @@ struct Options {
   std::function<void(const fs::path& folder)> prepare;  // after the bitmaps are copied
   bool refuse_window = false;
   std::vector<int> save_frames;  // requests whose frame is saved as frameN.raw
+  bool screen_reader = false;    // the window hands its words over, as to a screen reader
 };
 
 struct Result {
@@ -70,6 +71,9 @@ struct Result {
   std::string err;                 // standard error
   std::vector<std::string> trace;  // one line per request: "board P,C,D result opens"
   std::map<int, Frame> frames;     // the saved frames by request
+  // With screen_reader, one line per request: what a screen reader was told unasked since
+  // the request before, the items joined by " / ".
+  std::vector<std::string> news;
   Frame Saved(int request) const {
     const auto found = frames.find(request);
     return found == frames.end() ? Frame{} : found->second;
@@ -95,7 +99,10 @@ inline Player Script(std::vector<int> keys) {
   PinClock(options.clock);
   HeadlessWindow& window = UseHeadlessWindow();
   window.refuse_open = options.refuse_window;
+  window.wants_words = options.screen_reader;
   std::ofstream trace("trace.txt");
+  std::ofstream news("news.txt");
+  std::size_t words_told = 0;  // of window.words_shown
   int request = 0;
   bool asked = false;  // the current request has been put to the player
   window.on_key_wanted = [&] {
@@ -106,6 +113,13 @@ inline Player Script(std::vector<int> keys) {
       asked = true;
       trace << BoardText() << ' ' << Game.PlayerWins << ',' << Game.ComputerWins << ','
             << Game.Draws << ' ' << Game.GameResult << ' ' << int{Game.ComputerOpens} << std::endl;
+      std::string told;
+      for (; words_told < window.words_shown.size(); ++words_told) {
+        const ScreenWords before = words_told ? window.words_shown[words_told - 1] : ScreenWords{};
+        for (const std::string& item : NewsBetween(before, window.words_shown[words_told]))
+          told += (told.empty() ? "" : " / ") + item;
+      }
+      news << told << std::endl;
       for (int saved : options.save_frames) {
         if (saved == request) {
           std::ofstream("frame" + std::to_string(request) + ".raw", std::ios::binary)
@@ -163,6 +177,8 @@ inline Result PlayRun(const Options& options) {
   result.err = ReadFile(folder / "stderr.txt");
   std::istringstream trace(ReadFile(folder / "trace.txt"));
   for (std::string line; std::getline(trace, line);) result.trace.push_back(line);
+  std::istringstream news(ReadFile(folder / "news.txt"));
+  for (std::string line; std::getline(news, line);) result.news.push_back(line);
   for (int request : options.save_frames) {
     const std::string bytes = ReadFile(folder / ("frame" + std::to_string(request) + ".raw"));
     Frame& frame = result.frames[request];
