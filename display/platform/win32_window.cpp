@@ -14,16 +14,20 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/key_queue.h"
 #include "display/key_translation.h"
+#include "display/platform/msaa_screen.h"
 #include "display/platform/system_window.h"
 #include "display/platform/window_thread.h"
 
 namespace {
 
-constexpr UINT kShowPage = WM_APP + 1;  // the game's thread: the visible page has changed
-constexpr UINT kQuit = WM_APP + 2;      // the game's thread: close the window
+constexpr UINT kShowPage = WM_APP + 1;   // the game's thread: the visible page has changed
+constexpr UINT kQuit = WM_APP + 2;       // the game's thread: close the window
+constexpr UINT kShowWords = WM_APP + 3;  // the game's thread: words handed over
+constexpr UINT kSayShown = WM_APP + 4;   // a reader came: say what the screen shows
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // The virtual keys Windows names, as the key translation knows them.
@@ -210,6 +214,16 @@ class Win32Window final : public WindowBackend {
 
   double RefreshRate() override { return refresh_rate_; }
 
+  bool WantsWords() override { return words_wanted_; }
+
+  void ShowWords(const ScreenWords& words) override {
+    {
+      std::lock_guard guard(words_lock_);
+      words_.push_back(words);
+    }
+    if (const HWND window = window_) PostMessageW(window, kShowWords, 0, 0);
+  }
+
   // DwmFlush waits for the compositor's next frame, which follows the display's retrace.
   // It runs on a thread of its own, so that the wait ends after two frames whatever
   // DwmFlush does. Where it returns at once three times in a row (no compositor, or
@@ -257,6 +271,10 @@ class Win32Window final : public WindowBackend {
   }
 
   void Run(const std::string& title) {
+    // Readers in other processes call the screen's accessible object through this
+    // thread's messages.
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    title_ = title;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -278,6 +296,7 @@ class Win32Window final : public WindowBackend {
                                         work.top + (work.bottom - work.top - height) / 2, width,
                                         height, nullptr, nullptr, instance, this);
     if (!window) {
+      if (com) CoUninitialize();
       thread_.Set(Phase::Failed);
       return;
     }
@@ -290,6 +309,7 @@ class Win32Window final : public WindowBackend {
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     thread_.Set(Phase::Open);
+    if (ScreenReaderIsOn()) StartScreen(window);
 
     MSG message;
     while (!quit_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -299,8 +319,37 @@ class Win32Window final : public WindowBackend {
       if (!PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) key_events_.End();
     }
     window_ = nullptr;
+    words_wanted_ = false;
+    screen_.reset();
     DestroyWindow(window);
+    if (com) CoUninitialize();
     thread_.Set(Phase::Finished);
+  }
+
+  // Screen readers set the system's flag; a reader that asks for the window's object
+  // without it is served all the same.
+  static bool ScreenReaderIsOn() {
+    BOOL on = FALSE;
+    return SystemParametersInfoW(SPI_GETSCREENREADER, 0, &on, 0) && on;
+  }
+
+  // From now on the game hands its words over; the window's thread.
+  void StartScreen(HWND window) {
+    if (screen_) return;
+    screen_ = std::make_unique<MsaaScreen>(window, title_, VisibleWords());
+    words_wanted_ = true;
+    PostMessageW(window, kSayShown, 0, 0);
+  }
+
+  void TakeWords() {
+    std::vector<ScreenWords> words;
+    {
+      std::lock_guard guard(words_lock_);
+      words.swap(words_);
+    }
+    if (screen_) {
+      for (const ScreenWords& shown : words) screen_->Show(shown);
+    }
   }
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -326,6 +375,19 @@ class Win32Window final : public WindowBackend {
         return 0;
       case kQuit:
         return 0;  // the loop sees quit_
+      case WM_GETOBJECT:
+        if (static_cast<LONG>(l) != OBJID_CLIENT) return DefWindowProcW(window, message, w, l);
+        StartScreen(window);
+        return screen_->Answer(w);
+      case WM_SETTINGCHANGE:
+        if (w == SPI_SETSCREENREADER && ScreenReaderIsOn()) StartScreen(window);
+        return DefWindowProcW(window, message, w, l);
+      case kShowWords:
+        TakeWords();
+        return 0;
+      case kSayShown:
+        if (screen_) screen_->Say();
+        return 0;
       case WM_CLOSE:
         // The close button, or the system menu's Close: a key for the game to read.
         PushKey(CloseRequest);
@@ -385,8 +447,13 @@ class Win32Window final : public WindowBackend {
   std::atomic<bool> quit_{false};
   std::atomic<HWND> window_{nullptr};
   std::atomic<double> refresh_rate_{0};
-  KeyEvents key_events_;         // the window's thread only
-  char16_t high_surrogate_ = 0;  // the window's thread only
+  KeyEvents key_events_;                // the window's thread only
+  char16_t high_surrogate_ = 0;         // the window's thread only
+  std::string title_;                   // the window's thread only
+  std::unique_ptr<MsaaScreen> screen_;  // the window's thread only, once a reader came
+  std::atomic<bool> words_wanted_{false};
+  std::mutex words_lock_;
+  std::vector<ScreenWords> words_;  // handed over by the game, not yet taken
   // The game's thread only.
   bool flush_waits_ = true;
   int quick_flushes_ = 0;
