@@ -308,7 +308,6 @@ class SdlWindow final : public WindowBackend {
     }
     thread_.Set(Phase::Open);
     title_ = title;
-    LookForScreenReader();
 
     HandleEvents(renderer, texture);
     StopScreenReader();
@@ -333,6 +332,8 @@ class SdlWindow final : public WindowBackend {
   // Handles events and shows pages until the game closes the window or the display goes.
   void HandleEvents(SDL_Renderer* renderer, SDL_Texture* texture) {
     Present(renderer, texture);
+    // After the first picture: asking the bus takes a moment.
+    LookForScreenReader();
     while (!quit_ && !DisplayWasLost()) {
       bool repaint = false;
       SDL_Event event;

@@ -25,7 +25,7 @@ reader_desktop() {  # script arguments...
   # What the bus started for this desktop (the accessibility bus and its registry) does
   # not always notice that the bus went.
   for pid in $(pgrep -f 'at-spi|dbus-daemon|speech-dispatcher|orca' || true); do
-    if grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" < <(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null); then
+    if grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" < <(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ"); then
       kill -KILL "$pid" 2>/dev/null || true
     fi
   done
