@@ -21,7 +21,10 @@ namespace {
 // reader, if one listens.
 void ShowVisible(DisplayState& d) {
   d.backend->ShowVisiblePage();
-  if (d.backend->WantsWords()) d.backend->ShowWords(VisibleWords());
+  if (!d.backend->WantsWords()) return;
+  // Under the lock, so that a backend that starts taking words gets them in order.
+  std::lock_guard guard(d.lock);
+  d.backend->ShowWords(WordsOf(d.words[d.visible_page]));
 }
 
 }  // namespace
@@ -43,9 +46,10 @@ void UseWindowBackend(std::unique_ptr<WindowBackend> backend) {
   d.backend = std::move(backend);
 }
 
-ScreenWords VisibleWords() {
+ScreenWords VisibleWords(const std::function<void()>& then) {
   DisplayState& d = Display();
   std::lock_guard guard(d.lock);
+  if (then) then();
   return WordsOf(d.words[d.visible_page]);
 }
 

@@ -26,7 +26,7 @@ class WindowBackend {
   // game's thread whenever the visible page changes; never blocks.
   virtual bool WantsWords() { return false; }
   // The words of the page that has just become visible, handed over whole, on the game's
-  // thread. Never blocks on a screen reader.
+  // thread, holding the display lock. Never blocks on a screen reader.
   virtual void ShowWords(const ScreenWords& /*words*/) {}
   // Frames per second of the display, or 0 when it gives none.
   virtual double RefreshRate() = 0;
@@ -50,8 +50,10 @@ void UseWindowBackend(std::unique_ptr<WindowBackend> backend);
 // Calls `read` with the visible page's 300 x 300 colours, holding the display lock.
 void ReadVisiblePage(const std::function<void(const Colour* pixels)>& read);
 
-// The words of the visible page, holding the display lock. Any thread.
-ScreenWords VisibleWords();
+// The words of the visible page, read holding the display lock, with `then` called under
+// that same lock: a backend that starts taking words there is handed every later page's
+// words, and none older. Any thread.
+ScreenWords VisibleWords(const std::function<void()>& then = {});
 
 // Called by a backend, from any thread, when its display has gone away for good (the X
 // server ended, the connection broke). Every key read from then on yields the close

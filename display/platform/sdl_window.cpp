@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "display/key_queue.h"
 #include "display/key_translation.h"
@@ -29,6 +30,8 @@
 #include "display/platform/x11_retrace.h"
 
 namespace {
+
+constexpr std::size_t kMostStarting = 256;  // pages kept while the bridge starts
 
 // The keys SDL names, as the key translation knows them.
 struct NamedKey {
@@ -180,7 +183,11 @@ class SdlWindow final : public WindowBackend {
 
   void ShowWords(const ScreenWords& words) override {
     std::lock_guard guard(reader_lock_);
-    if (reader_) reader_->Show(words);
+    if (reader_) {
+      reader_->Show(words);
+    } else if (reader_on_ && starting_.size() < kMostStarting) {
+      starting_.push_back(words);
+    }
   }
 
   void Close() override {
@@ -406,12 +413,20 @@ class SdlWindow final : public WindowBackend {
   // Starts the bridge to a screen reader that is on; the window's thread.
   void LookForScreenReader() {
     if (reader_on_ || !ScreenReaderIsOn()) return;
-    std::unique_ptr<ScreenReaderBridge> reader = StartScreenReaderBridge(title_, VisibleWords());
-    if (!reader) return;
-    reader->Focused(focused_);
+    // The pages shown while the bridge starts are kept for it, in order.
+    const ScreenWords shown = VisibleWords([this] {
+      std::lock_guard guard(reader_lock_);
+      reader_on_ = true;
+    });
+    std::unique_ptr<ScreenReaderBridge> reader = StartScreenReaderBridge(title_, shown);
     std::lock_guard guard(reader_lock_);
-    reader_ = std::move(reader);
-    reader_on_ = true;
+    if (reader) {
+      reader->Focused(focused_);
+      for (const ScreenWords& words : starting_) reader->Show(words);
+      reader_ = std::move(reader);
+    }
+    reader_on_ = reader_ != nullptr;
+    starting_.clear();
   }
 
   // The window's thread, before the window goes.
@@ -466,6 +481,7 @@ class SdlWindow final : public WindowBackend {
   bool focused_ = false;  // the window's thread only
   std::mutex reader_lock_;
   std::unique_ptr<ScreenReaderBridge> reader_;  // guarded by reader_lock_
+  std::vector<ScreenWords> starting_;           // guarded by reader_lock_: shown while it starts
   std::atomic<bool> reader_on_{false};
   std::atomic<bool> reader_left_running_{false};
 };

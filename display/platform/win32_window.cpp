@@ -336,8 +336,13 @@ class Win32Window final : public WindowBackend {
   // From now on the game hands its words over; the window's thread.
   void StartScreen(HWND window) {
     if (screen_) return;
-    screen_ = std::make_unique<MsaaScreen>(window, title_, VisibleWords());
-    words_wanted_ = true;
+    // Every page shown from here on is handed over after these words.
+    const ScreenWords shown = VisibleWords([this] {
+      std::lock_guard guard(words_lock_);
+      words_wanted_ = true;
+      words_.clear();
+    });
+    screen_ = std::make_unique<MsaaScreen>(window, title_, shown);
     PostMessageW(window, kSayShown, 0, 0);
   }
 
