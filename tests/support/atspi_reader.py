@@ -3,6 +3,8 @@
 # listens to what it says unasked. Debian's own python3, which has pyatspi.
 #   atspi_reader.py tree          prints the game's tree, an object a line:
 #                                 depth, role, name and description, tab-separated
+#   atspi_reader.py probe         asks the game's frame for children that are not there,
+#                                 and prints each answer: "none" for no object
 #   atspi_reader.py listen FILE   appends what the game tells (notifications as they come
 #                                 to show, "said<TAB>name"; names that change,
 #                                 "renamed<TAB>role<TAB>name") to FILE until ended
@@ -31,6 +33,17 @@ def tree():
     print("\n".join(lines))
 
 
+def probe():
+    for app in games():
+        frame = app.getChildAtIndex(0)
+        for index in (frame.childCount, frame.childCount + 100, -1):
+            try:
+                child = frame.getChildAtIndex(index)
+                print("child %d: %s" % (index, "none" if child is None else child.name))
+            except Exception as error:  # an error is an answer too
+                print("child %d: none (%s)" % (index, type(error).__name__))
+
+
 def listen(path):
     out = open(path, "a", buffering=1)
 
@@ -56,5 +69,7 @@ def listen(path):
 if __name__ == "__main__":
     if sys.argv[1] == "tree":
         tree()
+    elif sys.argv[1] == "probe":
+        probe()
     else:
         listen(sys.argv[2])
