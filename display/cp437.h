@@ -14,5 +14,8 @@ int UnicodeToCp437(char32_t character);
 // The characters of UTF-8 text; stray and truncated bytes are skipped.
 std::u32string DecodeUtf8(std::string_view text);
 
+// Appends the character `c` to `text` in UTF-8.
+void AppendUtf8(std::string& text, char32_t c);
+
 // Text of code page 437 as UTF-8; byte 0 stays U+0000.
 std::string Cp437ToUtf8(std::string_view text);

@@ -12,24 +12,26 @@ namespace {
 // Long enough for a busy bus, short enough for the window's thread, which asks.
 constexpr int kReplyMilliseconds = 500;
 
-DBusMessage* Call(DBusConnection* bus, DBusMessage* call) {
+// Calls a method that takes one string, with auto-start off. The reply, or nullptr.
+DBusMessage* Call(DBusConnection* bus, const char* destination, const char* path,
+                  const char* interface, const char* method, const char* argument) {
+  DBusMessage* call = dbus_message_new_method_call(destination, path, interface, method);
+  if (!call) return nullptr;
   dbus_message_set_auto_start(call, FALSE);
-  DBusError error;
-  dbus_error_init(&error);
-  DBusMessage* reply =
-      dbus_connection_send_with_reply_and_block(bus, call, kReplyMilliseconds, &error);
+  DBusMessage* reply = nullptr;
+  if (dbus_message_append_args(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
+    DBusError error;
+    dbus_error_init(&error);
+    reply = dbus_connection_send_with_reply_and_block(bus, call, kReplyMilliseconds, &error);
+    dbus_error_free(&error);
+  }
   dbus_message_unref(call);
-  dbus_error_free(&error);
   return reply;
 }
 
 bool AccessibilityBusRuns(DBusConnection* bus) {
-  DBusMessage* call = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                   "org.freedesktop.DBus", "NameHasOwner");
-  const char* name = "org.a11y.Bus";
-  if (!call || !dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
-    return false;
-  DBusMessage* reply = Call(bus, call);
+  DBusMessage* reply = Call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus", "NameHasOwner", "org.a11y.Bus");
   if (!reply) return false;
   dbus_bool_t owned = FALSE;
   DBusError error;
@@ -43,12 +45,8 @@ bool AccessibilityBusRuns(DBusConnection* bus) {
 
 // True when the accessibility bus says a screen reader, or any assistive program, is on.
 bool StatusSaysOn(DBusConnection* bus) {
-  DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
-                                                   "org.freedesktop.DBus.Properties", "GetAll");
-  const char* interface = "org.a11y.Status";
-  if (!call || !dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID))
-    return false;
-  DBusMessage* reply = Call(bus, call);
+  DBusMessage* reply = Call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                            "GetAll", "org.a11y.Status");
   if (!reply) return false;
   bool on = false;
   DBusMessageIter properties;

@@ -148,30 +148,20 @@ class ScreenAccessible final : public IAccessible {
     return None(description);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-    if (!role) return E_POINTER;
-    VariantInit(role);
-    if (!Valid(child)) return E_INVALIDARG;
-    const long id = ChildOf(child);
-    role->vt = VT_I4;
-    role->lVal = id == CHILDID_SELF ? ROLE_SYSTEM_CLIENT
-                 : id <= kCells     ? ROLE_SYSTEM_CELL
-                 : id == kNotice    ? ROLE_SYSTEM_ALERT
-                                    : ROLE_SYSTEM_STATICTEXT;
-    return S_OK;
+    return Number(child, role, [](long id) {
+      return id == CHILDID_SELF ? ROLE_SYSTEM_CLIENT
+             : id <= kCells     ? ROLE_SYSTEM_CELL
+             : id == kNotice    ? ROLE_SYSTEM_ALERT
+                                : ROLE_SYSTEM_STATICTEXT;
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-    if (!state) return E_POINTER;
-    VariantInit(state);
-    if (!Valid(child)) return E_INVALIDARG;
-    const long id = ChildOf(child);
-    state->vt = VT_I4;
-    if (id == CHILDID_SELF) {
-      state->lVal = STATE_SYSTEM_FOCUSABLE | (GetFocus() == window_ ? STATE_SYSTEM_FOCUSED : 0);
-    } else {
-      state->lVal =
-          STATE_SYSTEM_READONLY | (id == kNotice && notice_.empty() ? STATE_SYSTEM_INVISIBLE : 0);
-    }
-    return S_OK;
+    return Number(child, state, [this](long id) -> long {
+      if (id == CHILDID_SELF)
+        return STATE_SYSTEM_FOCUSABLE | (GetFocus() == window_ ? STATE_SYSTEM_FOCUSED : 0);
+      return STATE_SYSTEM_READONLY |
+             (id == kNotice && notice_.empty() ? STATE_SYSTEM_INVISIBLE : 0);
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
     return Valid(child) ? None(help) : E_INVALIDARG;
@@ -262,6 +252,17 @@ class ScreenAccessible final : public IAccessible {
   ~ScreenAccessible() = default;
 
   long Count() const { return kNotice + static_cast<long>(texts_.size()); }
+
+  // A number about a child (its role, its state), as MSAA hands numbers out.
+  template <typename Of>
+  HRESULT Number(const VARIANT& child, VARIANT* out, Of of) const {
+    if (!out) return E_POINTER;
+    VariantInit(out);
+    if (!Valid(child)) return E_INVALIDARG;
+    out->vt = VT_I4;
+    out->lVal = of(ChildOf(child));
+    return S_OK;
+  }
 
   // Whether a reader's VARIANT names this object or one of its children; a window that
   // has gone names nothing.

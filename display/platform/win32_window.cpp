@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/cp437.h"
 #include "display/key_queue.h"
 #include "display/key_translation.h"
 #include "display/platform/msaa_screen.h"
@@ -146,27 +147,6 @@ Keystroke PressOf(WPARAM key, LPARAM flags) {
     press.num_lock = false;
   }
   return press;
-}
-
-// One UTF-16 unit of a typed character; a pair of surrogates comes as two.
-std::string Utf8Of(char32_t c) {
-  std::string text;
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (c >> 18));
-    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return text;
 }
 
 std::wstring Wide(const std::string& text) {
@@ -427,7 +407,9 @@ class Win32Window final : public WindowBackend {
       c = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00);
     }
     high_surrogate_ = 0;
-    key_events_.Text(Utf8Of(c));
+    std::string text;
+    AppendUtf8(text, c);
+    key_events_.Text(text);
   }
 
   void Paint(HWND window) {
