@@ -29,14 +29,18 @@ struct DisplayState {
   int key_tail = 0;  // next free slot
   bool arrival = false;
   bool close_requested = false;  // sticky: every read yields the close request
+  bool closing = false;          // close_requested, or the close request in the queue
 
   // Set by a backend from any thread.
   std::atomic<bool> display_lost{false};
 
+  // Set by the game's thread holding the lock; read by other threads holding it (to tell
+  // it that the run is closing) and by the game's thread.
+  std::unique_ptr<WindowBackend> backend;
+
   // Touched by the game's thread only.
   bool window_open = false;
   std::string title;
-  std::unique_ptr<WindowBackend> backend;
   Colour foreground = 0xFFFFFFFF;
   Colour background = 0;
   int cursor_column = 0;

@@ -12,6 +12,17 @@ int Count(const DisplayState& d) {
   return (d.key_tail - d.key_head + KeySlots) % KeySlots;
 }
 
+// Tells the backend whether the run is closing, when that changed: the close was
+// requested, or the close request waits in the queue. The caller holds the lock.
+void FollowClosing(DisplayState& d) {
+  bool closing = d.close_requested;
+  for (int i = d.key_head; i != d.key_tail && !closing; i = (i + 1) % KeySlots)
+    closing = d.keys[i] == CloseRequest;
+  if (closing == d.closing) return;
+  d.closing = closing;
+  if (d.backend) d.backend->Closing(closing);
+}
+
 // Takes the oldest key, or returns 0 when there is none; every read clears the arrival
 // flag. A close request is never taken. The caller holds the lock.
 int TakeKey(DisplayState& d) {
@@ -20,6 +31,7 @@ int TakeKey(DisplayState& d) {
   if (Count(d) == 0) return 0;
   const int code = d.keys[d.key_head];
   d.key_head = (d.key_head + 1) % KeySlots;
+  if (code == CloseRequest) FollowClosing(d);
   return code;
 }
 
@@ -70,6 +82,7 @@ void PushKey(int code) {
     d.keys[d.key_tail] = code;
     d.key_tail = (d.key_tail + 1) % KeySlots;
     d.arrival = true;
+    FollowClosing(d);
   }
   d.key_arrived.notify_all();
 }
@@ -126,6 +139,7 @@ void RequestClose() {
   {
     std::lock_guard guard(d.lock);
     d.close_requested = true;
+    FollowClosing(d);
   }
   d.key_arrived.notify_all();
 }
@@ -142,4 +156,17 @@ void ClearKeys() {
   d.key_head = d.key_tail = 0;
   d.arrival = false;
   d.close_requested = false;
+  FollowClosing(d);
+}
+
+bool Closing() {
+  DisplayState& d = Display();
+  std::lock_guard guard(d.lock);
+  return d.closing;
+}
+
+void SleepUnlessClosing(std::chrono::microseconds time) {
+  DisplayState& d = Display();
+  std::unique_lock guard(d.lock);
+  d.key_arrived.wait_for(guard, time, [&] { return d.closing; });
 }

@@ -6,6 +6,7 @@
 // the close request and RequestClose wake them.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -53,3 +54,10 @@ bool CloseRequested();
 
 // Empties the queue, clears the arrival flag and forgets a close request.
 void ClearKeys();
+
+// Whether the run is closing: the close was requested, or the close request waits in the
+// queue. A retrace wait then ends at once.
+bool Closing();
+
+// Sleeps for `time`, or until the run is closing.
+void SleepUnlessClosing(std::chrono::microseconds time);

@@ -3,6 +3,7 @@
 // microseconds of the monotonic clock, the clock X servers give retraces in.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,16 +15,32 @@ struct Retrace {
 };
 
 // The retraces heard of as they happened, from which the frame length and the times of
-// retraces to come are learnt.
+// retraces to come are learnt. Not every notice tells the truth about the window's
+// retraces: one asked for long ago may come from the monitor the window was on then, at
+// that monitor's pace and with counts ahead of the window's own. So the history holds
+// every notice against the display's latest reading of the counter, and learns only from
+// notices that fit.
 class RetraceHistory {
  public:
-  // A retrace the display reported when it came. One no later than the last heard of (a
-  // notice that arrived after a newer one) teaches nothing. One that does not fit the
-  // frame length learnt so far (the window went to a monitor of another rate, or the
-  // display changed its rate) starts the learning over from the retrace before it.
+  // The frame length the display mode reports, in microseconds; 0 when it gives none. A
+  // frame learnt more than twice as long or less than half as long is not trusted.
+  void Reported(double frame);
+
+  // The counter as the display gave it, asked for at `asked`. A reading the retraces heard
+  // of cannot account for (the display changed its rate, the window went to another
+  // monitor, the counter stood still) starts the learning over. A display that counts
+  // exactly gives the time of the retrace it stands at, which lies before the question:
+  // that reading is a retrace heard of as well.
+  void Read(Retrace reading, std::uint64_t asked);
+
+  // A retrace the display reported when it came. It teaches nothing when it is no later
+  // than the last heard of (a notice that arrived after a newer one), when its count is
+  // one the latest reading rules out, or when it does not fit the frame length learnt.
   void Heard(Retrace retrace);
 
-  // The frame length learnt, in microseconds; 0 until two retraces have been heard.
+  // The frame length learnt, in microseconds: 0 until two retraces have been heard, and
+  // while what was learnt lies outside the bounds (about 2 ms to 100 ms, and within a
+  // factor of two of the reported frame).
   double Frame() const;
 
   // The time of retrace `count` as the retraces heard of foretell it, when they can: the
@@ -33,11 +50,58 @@ class RetraceHistory {
   // foretold follows the least early of the recent ones.
   std::optional<std::uint64_t> Foretell(std::uint64_t count) const;
 
+  // How long a wait may last at most: two frames, learnt or else reported (16.7 ms when
+  // neither is known), and never more than 200 ms.
+  std::chrono::microseconds Limit() const;
+
+  // How often the learning started over: retraces asked for before then may be told at
+  // another monitor's pace.
+  std::uint64_t starts() const { return starts_; }
+
+  // Whether a reading gave the time of the retrace its counter stood at: the display
+  // counts exactly, and a reading with a later time was taken right after a retrace.
+  bool CountsExactly() const { return exact_; }
+
  private:
+  double Learnt() const;  // the frame length the retraces heard of give, bounded or not
+  double Shortest() const;
+  double Longest() const;
+  bool Bounded(double frame) const { return frame >= Shortest() && frame <= Longest(); }
+  // Whether `retrace` can be one of the window's retraces, by the latest reading.
+  bool Possible(const Retrace& retrace) const;
+  // How far from the learnt line a retrace `distance` frames from the last heard of may
+  // lie: the line is itself uncertain by the retraces' unevenness over the frames it was
+  // learnt over, which adds up far ahead.
+  double Leeway(double distance) const;
+  void StartOver();
+
   static constexpr std::size_t kRecent = 8;
-  std::optional<Retrace> first_;  // where the learning began
-  Retrace recent_[kRecent];       // the last retraces heard of, the newest at recent_[0]
-  std::size_t heard_ = 0;         // how many of recent_ hold one
+  double reported_ = 0;
+  std::optional<Retrace> reading_;  // the latest reading of the counter
+  std::optional<Retrace> first_;    // where the learning began
+  Retrace recent_[kRecent];         // the last retraces heard of, the newest at recent_[0]
+  std::size_t heard_ = 0;           // how many of recent_ hold one
+  std::uint64_t starts_ = 0;
+  bool exact_ = false;
+};
+
+// The notices a wait asks for far ahead, 1, 2, 4, ... 2^17 frames on, so that after any
+// spell without waits the retraces heard of span it. They wait in the connection unread
+// until the next wait and wake nobody.
+class SightingLadder {
+ public:
+  static constexpr int kRungs = 18;
+
+  // Whether to ask for a new ladder after a wait that ended at retrace `ended`, at `now`:
+  // the last one is used up, or the learning started over since it was asked for (its
+  // notices may come from the monitor the window was on then), at most once a second.
+  bool Due(std::uint64_t ended, const RetraceHistory& history, std::uint64_t now) const;
+  void Asked(std::uint64_t ended, const RetraceHistory& history, std::uint64_t now);
+
+ private:
+  std::uint64_t until_ = 0;   // the last retrace of the last ladder
+  std::uint64_t starts_ = 0;  // the history's starts when it was asked for
+  std::optional<std::uint64_t> asked_at_;
 };
 
 // What a wait aims at: a retrace by its count and, where the display's counter already

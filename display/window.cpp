@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -38,12 +39,15 @@ int ToPixel(double coordinate) {
 void UseWindowBackend(std::unique_ptr<WindowBackend> backend) {
   CloseWindow();
   DisplayState& d = Display();
-  if (d.backend && d.backend->ThreadLeftRunning()) {
+  {
+    std::lock_guard guard(d.lock);
+    std::swap(d.backend, backend);
+  }
+  if (backend && backend->ThreadLeftRunning()) {
     // Kept to the end of the process, with whatever its thread may still use.
     static auto& left_running = *new std::vector<std::unique_ptr<WindowBackend>>;
-    left_running.push_back(std::move(d.backend));
+    left_running.push_back(std::move(backend));
   }
-  d.backend = std::move(backend);
 }
 
 ScreenWords VisibleWords(const std::function<void()>& then) {
@@ -80,8 +84,16 @@ int OpenWindow(int width, int height, int bits_per_pixel, int pages, bool /*no_f
   d.background = 0;
   d.cursor_column = d.cursor_row = 0;
   d.display_lost = false;
-  if (!d.backend) d.backend = MakeSystemWindow();
+  if (!d.backend) {
+    std::unique_ptr<WindowBackend> system = MakeSystemWindow();
+    std::lock_guard guard(d.lock);
+    d.backend = std::move(system);
+  }
   if (!d.backend->Open(d.title)) return IllegalFunctionCall;
+  {
+    std::lock_guard guard(d.lock);
+    if (d.closing) d.backend->Closing(true);
+  }
   d.window_open = true;
   return 0;
 }
@@ -149,8 +161,10 @@ void CopyPage() {
 int WaitVSync() {
   DisplayState& d = Display();
   if (!d.window_open) return IllegalFunctionCall;
-  if (d.display_lost || d.backend->AwaitRetrace()) return 0;
+  if (d.display_lost || Closing() || d.backend->AwaitRetrace()) return 0;
+  // A frame of the display's rate, taken between 10 and 500 per second; 16 ms without one.
   const double rate = d.backend->RefreshRate();
-  d.backend->SleepFrame(std::chrono::microseconds(rate > 0 ? std::lround(1e6 / rate) : 16000));
+  d.backend->SleepFrame(std::chrono::microseconds(
+      rate > 0 ? std::lround(1e6 / std::clamp(rate, 10.0, 500.0)) : 16000));
   return 0;
 }

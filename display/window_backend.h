@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "display/key_queue.h"
 #include "display/pages.h"
 #include "display/screen_words.h"
 
@@ -33,8 +34,13 @@ class WindowBackend {
   // Blocks until the display's next vertical retrace, for two frames at most. Returns
   // false at once when this backend cannot await the retrace.
   virtual bool AwaitRetrace() { return false; }
-  // Blocks for one frame, in place of a retrace that cannot be awaited.
-  virtual void SleepFrame(std::chrono::microseconds frame) { std::this_thread::sleep_for(frame); }
+  // The run is closing (the close was requested or waits in the queue), or no longer is:
+  // while it is, a retrace wait in progress and every later one end at once. Called
+  // holding the display lock, from any thread; never blocks.
+  virtual void Closing(bool /*closing*/) {}
+  // Blocks for one frame, in place of a retrace that cannot be awaited, or until the run
+  // is closing.
+  virtual void SleepFrame(std::chrono::microseconds frame) { SleepUnlessClosing(frame); }
   // The game is about to wait for a key and none is waiting. Returns after how many
   // milliseconds the wait asks again; 0 lets it sleep until a key or the close request.
   virtual int KeyWanted() { return 0; }

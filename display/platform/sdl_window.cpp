@@ -151,14 +151,17 @@ void HandleQuit(bool wayland) {
 
 class SdlWindow final : public WindowBackend {
  public:
-  SdlWindow() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  SdlWindow()
+      : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        closing_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~SdlWindow() override {
     Close();
     if (wake_fd_ >= 0) close(wake_fd_);
+    if (closing_fd_ >= 0) close(closing_fd_);
   }
 
   bool Open(const std::string& title) override {
-    if (wake_fd_ < 0) return false;
+    if (wake_fd_ < 0 || closing_fd_ < 0) return false;
     quit_ = false;
     if (!thread_.Start([this, title] { Run(title); })) return false;
     // A display lost while opening can leave the window's thread parked in Xlib, where it
@@ -210,11 +213,21 @@ class SdlWindow final : public WindowBackend {
     return frame > 0 ? 1e6 / frame : refresh_rate_.load();
   }
 
+  // The retrace wait's closing eventfd is readable while the run is closing.
+  void Closing(bool closing) override {
+    std::uint64_t count = 1;
+    if (closing) {
+      [[maybe_unused]] const ssize_t written = write(closing_fd_, &count, sizeof count);
+    } else {
+      [[maybe_unused]] const ssize_t taken = read(closing_fd_, &count, sizeof count);
+    }
+  }
+
   bool AwaitRetrace() override {
     if (!use_retrace_) return false;
-    const double rate = refresh_rate_ > 0 ? refresh_rate_.load() : 60.0;
+    const double rate = refresh_rate_;
     const XRetrace::Outcome outcome =
-        retrace_.Await(std::chrono::microseconds(std::lround(1e6 / rate)));
+        retrace_.Await(std::chrono::microseconds(rate > 0 ? std::lround(1e6 / rate) : 0));
     last_retrace_wait = retrace_.last_wait();
     retrace_resource = retrace_.resource();
     if (outcome != XRetrace::Outcome::Unavailable) return true;
@@ -297,8 +310,9 @@ class SdlWindow final : public WindowBackend {
       x_fd_ = XlibConnectionFd(info.info.x11.display);
       // Here rather than on the game's thread: connecting makes round trips to a server
       // that may not answer, and the game's wait for the window ends on a signal.
-      retrace_started_ = retrace_.Start(XlibDisplayName(info.info.x11.display),
-                                        static_cast<std::uint32_t>(info.info.x11.window));
+      retrace_started_ =
+          retrace_.Start(XlibDisplayName(info.info.x11.display),
+                         static_cast<std::uint32_t>(info.info.x11.window), closing_fd_);
     }
     wayland_ = info.subsystem == SDL_SYSWM_WAYLAND;
     SDL_DisplayMode mode{};
@@ -467,6 +481,7 @@ class SdlWindow final : public WindowBackend {
   std::atomic<double> refresh_rate_{0};
   std::atomic<Uint32> wake_event_{SDL_USEREVENT};
   const int wake_fd_;
+  const int closing_fd_;
   std::mutex wake_lock_;
   bool sdl_wakes_ = false;  // the window's thread takes SDL events as wake-ups
   // Written by the window's thread before it reports the window open.

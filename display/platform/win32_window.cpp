@@ -208,17 +208,28 @@ class Win32Window final : public WindowBackend {
   // It runs on a thread of its own, so that the wait ends after two frames whatever
   // DwmFlush does. Where it returns at once three times in a row (no compositor, or
   // Wine), the wait sleeps a frame instead.
+  // Wakes a wait for DwmFlush while the run is closing.
+  void Closing(bool closing) override {
+    std::lock_guard guard(flush_lock_);
+    closing_ = closing;
+    flush_changed_.notify_all();
+  }
+
   bool AwaitRetrace() override {
     if (!flush_waits_) return false;
-    const double rate = refresh_rate_ > 0 ? refresh_rate_.load() : 60.0;
+    // Two frames, of a rate taken between 10 and 500 per second: never more than 200 ms.
+    const double rate = refresh_rate_ > 0 ? std::clamp(refresh_rate_.load(), 10.0, 500.0) : 60.0;
     const auto frame = std::chrono::microseconds(static_cast<long long>(1e6 / rate));
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock guard(flush_lock_);
     if (!flusher_.joinable()) flusher_ = std::thread(&Win32Window::Flush, this);
     const std::uint64_t asked = flush_asked_ = std::max(flush_asked_, flush_done_) + 1;
     flush_changed_.notify_all();
-    if (!flush_changed_.wait_for(guard, 2 * frame, [&] { return flush_done_ >= asked; }))
-      return true;  // two frames passed first
+    if (!flush_changed_.wait_for(guard, 2 * frame,
+                                 [&] { return closing_ || flush_done_ >= asked; }) ||
+        closing_) {
+      return true;  // two frames passed first, or the run is closing
+    }
     if (flush_failed_) {
       flush_waits_ = false;
       return false;
@@ -450,6 +461,7 @@ class Win32Window final : public WindowBackend {
   std::condition_variable flush_changed_;
   std::uint64_t flush_asked_ = 0, flush_done_ = 0;
   bool flush_failed_ = false, flush_stop_ = false;
+  bool closing_ = false;  // told under the display lock, then under flush_lock_
 };
 
 }  // namespace

@@ -25,23 +25,11 @@ std::uint64_t Microseconds(std::chrono::steady_clock::time_point time) {
       std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count());
 }
 
-// Sleeps until the connection has something to read or `until` comes; false if it had
-// come already.
-bool Sleep(xcb_connection_t* connection, std::chrono::steady_clock::time_point until) {
-  const auto left = until - std::chrono::steady_clock::now();
-  if (left <= std::chrono::steady_clock::duration::zero()) return false;
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-  const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
-                         static_cast<long>(nanoseconds % 1000000000)};
-  pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
-  ppoll(&readable, 1, &timeout, nullptr);
-  return true;
-}
-
 }  // namespace
 
-bool XRetrace::Start(const std::string& display_name, std::uint32_t window) {
+bool XRetrace::Start(const std::string& display_name, std::uint32_t window, int closing) {
   Stop();
+  closing_ = closing;
   connection_ = xcb_connect(display_name.c_str(), nullptr);
   const xcb_query_extension_reply_t* extension =
       xcb_connection_has_error(connection_) ? nullptr
@@ -72,37 +60,36 @@ void XRetrace::Stop() {
   connection_ = nullptr;
 }
 
-XRetrace::Outcome XRetrace::Await(std::chrono::microseconds frame) {
+XRetrace::Outcome XRetrace::Await(std::chrono::microseconds reported) {
   last_wait_ = Wait{last_wait_.number + 1};
-  last_wait_.outcome = AwaitRetrace(frame);
+  last_wait_.outcome = AwaitRetrace(reported);
   if (last_wait_.outcome == Outcome::Retrace) AskForSightings();
   return last_wait_.outcome;
 }
 
 void XRetrace::AskForSightings() {
-  if (ended_ < sightings_until_) return;
-  constexpr int kRungs = 18;
-  for (int rung = 0; rung < kRungs; ++rung) {
+  const std::uint64_t now = Microseconds(std::chrono::steady_clock::now());
+  if (!ladder_.Due(ended_, history_, now)) return;
+  for (int rung = 0; rung < SightingLadder::kRungs; ++rung) {
     xcb_present_notify_msc(connection_, window_, ++serial_ & ~kReading,
                            ended_ + (std::uint64_t{1} << rung), 0, 0);
   }
   xcb_flush(connection_);
-  sightings_until_ = ended_ + (std::uint64_t{1} << (kRungs - 1));
+  ladder_.Asked(ended_, history_, now);
 }
 
-XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds frame) {
+XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds reported) {
   if (!connection_) return Outcome::Unavailable;
-  const double learnt = history_.Frame();
-  const auto length = learnt > 0 ? std::chrono::microseconds(std::llround(learnt)) : frame;
-  const auto deadline = std::chrono::steady_clock::now() + 2 * length;
+  history_.Reported(static_cast<double>(reported.count()));
+  const auto deadline = std::chrono::steady_clock::now() + history_.Limit();
 
   // The counter as it stands, and the time the display gives with it.
   const std::uint64_t asked = Microseconds(std::chrono::steady_clock::now());
   Retrace reading;
-  if (const Notice notice = Ask(0, deadline, reading); notice != Notice::Got) {
-    return notice == Notice::TimedOut ? Outcome::TimedOut : Outcome::Unavailable;
+  if (const Outcome outcome = Ask(0, deadline, reading); outcome != Outcome::Retrace) {
+    return outcome;
   }
-  if (reading.time < asked) history_.Heard(reading);
+  history_.Read(reading, asked);
   const RetraceAim aim = AimAtNextRetrace(history_, reading, asked,
                                           Microseconds(std::chrono::steady_clock::now()), ended_);
   last_wait_.read_at = reading.count;
@@ -110,22 +97,24 @@ XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds frame) {
 
   if (aim.due != 0) {
     const std::chrono::steady_clock::time_point due{std::chrono::microseconds(aim.due)};
-    if (!Pass(std::min(due, deadline))) return Outcome::Unavailable;
+    if (const Outcome outcome = Pass(std::min(due, deadline)); outcome != Outcome::Retrace) {
+      return outcome;
+    }
     if (std::chrono::steady_clock::now() < due) return Outcome::TimedOut;
     last_wait_.ended_at = ended_ = aim.count;
     last_wait_.by_clock = true;
     return Outcome::Retrace;
   }
   Retrace retrace;
-  if (const Notice notice = Ask(aim.count, deadline, retrace); notice != Notice::Got) {
-    return notice == Notice::TimedOut ? Outcome::TimedOut : Outcome::Unavailable;
+  if (const Outcome outcome = Ask(aim.count, deadline, retrace); outcome != Outcome::Retrace) {
+    return outcome;
   }
   last_wait_.ended_at = ended_ = retrace.count;
   return Outcome::Retrace;
 }
 
-XRetrace::Notice XRetrace::Ask(std::uint64_t count, std::chrono::steady_clock::time_point deadline,
-                               Retrace& got) {
+XRetrace::Outcome XRetrace::Ask(std::uint64_t count, std::chrono::steady_clock::time_point deadline,
+                                Retrace& got) {
   // With divisor 0 the notice comes at retrace `count`, or at once when the counter has
   // reached it; reading the counter is asking for count 0.
   const std::uint32_t serial = (++serial_ & ~kReading) | (count == 0 ? kReading : 0);
@@ -135,24 +124,54 @@ XRetrace::Notice XRetrace::Ask(std::uint64_t count, std::chrono::steady_clock::t
   for (;;) {
     switch (TakeIn(serial, request.sequence, got)) {
       case Arrived::Notice:
-        return Notice::Got;
+        return Outcome::Retrace;
       case Arrived::Error:
-        return Notice::Failed;
+        return Outcome::Unavailable;
       case Arrived::Nothing:
         break;
     }
-    if (xcb_connection_has_error(connection_)) return Notice::Failed;
-    if (!Sleep(connection_, deadline)) return Notice::TimedOut;
+    if (xcb_connection_has_error(connection_)) return Outcome::Unavailable;
+    switch (Sleep(deadline)) {
+      case Woke::Deadline:
+        return Outcome::TimedOut;
+      case Woke::Closing:
+        return Outcome::Closing;
+      case Woke::Readable:
+        break;
+    }
   }
 }
 
-bool XRetrace::Pass(std::chrono::steady_clock::time_point until) {
+XRetrace::Outcome XRetrace::Pass(std::chrono::steady_clock::time_point until) {
   Retrace ignored;
-  do {
+  for (;;) {
     TakeIn(0, 0, ignored);
-    if (xcb_connection_has_error(connection_)) return false;
-  } while (Sleep(connection_, until));
-  return true;
+    if (xcb_connection_has_error(connection_)) return Outcome::Unavailable;
+    switch (Sleep(until)) {
+      case Woke::Deadline:
+        return Outcome::Retrace;
+      case Woke::Closing:
+        return Outcome::Closing;
+      case Woke::Readable:
+        break;
+    }
+  }
+}
+
+XRetrace::Woke XRetrace::Sleep(std::chrono::steady_clock::time_point until) {
+  // The close comes first: a stalled machine may wake past the deadline with both due.
+  if (closing_ >= 0) {
+    pollfd closing{closing_, POLLIN, 0};
+    if (poll(&closing, 1, 0) == 1) return Woke::Closing;
+  }
+  const auto left = until - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return Woke::Deadline;
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
+                         static_cast<long>(nanoseconds % 1000000000)};
+  pollfd readable[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {closing_, POLLIN, 0}};
+  ppoll(readable, closing_ >= 0 ? 2 : 1, &timeout, nullptr);
+  return Woke::Readable;
 }
 
 XRetrace::Arrived XRetrace::TakeIn(std::uint32_t serial, std::uint32_t sequence, Retrace& got) {

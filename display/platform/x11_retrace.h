@@ -19,20 +19,24 @@ class XRetrace {
   ~XRetrace() { Stop(); }
 
   // Connects to the X display `display_name` and asks to hear of `window`'s retraces.
-  // Returns false, connected to nothing, when the server cannot be reached or lacks the
-  // extension.
-  bool Start(const std::string& display_name, std::uint32_t window);
+  // `closing`, when not -1, is a file descriptor that becomes readable when the run is to
+  // end: it ends any wait at once. Returns false, connected to nothing, when the server
+  // cannot be reached or lacks the extension.
+  bool Start(const std::string& display_name, std::uint32_t window, int closing = -1);
   // Disconnects; Await then reports Unavailable.
   void Stop();
 
   enum class Outcome {
     Retrace,      // the next retrace has happened
-    TimedOut,     // two frames passed first (a minimised window may not be counted)
+    TimedOut,     // the wait ran into its limit first (a minimised window may not be
+                  // counted, a machine may stall)
+    Closing,      // the run is to end: `closing` became readable
     Unavailable,  // not started, the server refused a request, or the connection broke
   };
-  // Blocks until the window's next retrace, two frames at the most. `frame` is the frame
-  // length the display reports; the retraces heard of replace it.
-  Outcome Await(std::chrono::microseconds frame);
+  // Blocks until the window's next retrace: two frames at the most, and never longer than
+  // 200 ms. `reported` is the frame length the display mode reports (0: none); the
+  // retraces heard of replace it, within bounds.
+  Outcome Await(std::chrono::microseconds reported);
 
   // An X resource of this connection's own (0: not connected), by which a test can end
   // the connection alone.
@@ -53,14 +57,16 @@ class XRetrace {
   const Wait& last_wait() const { return last_wait_; }
 
  private:
-  enum class Notice { Got, TimedOut, Failed };
-  Outcome AwaitRetrace(std::chrono::microseconds frame);
+  Outcome AwaitRetrace(std::chrono::microseconds reported);
   // Asks for a notice at retrace `count` (0: at once, with the counter as it stands) and
   // waits for it until `deadline`, hearing every retrace that other notices report.
-  Notice Ask(std::uint64_t count, std::chrono::steady_clock::time_point deadline, Retrace& got);
-  // Waits until `until`, hearing the notices that arrive meanwhile; false if the
-  // connection broke.
-  bool Pass(std::chrono::steady_clock::time_point until);
+  // Retrace: it came.
+  Outcome Ask(std::uint64_t count, std::chrono::steady_clock::time_point deadline, Retrace& got);
+  // Waits until `until`, hearing the notices that arrive meanwhile. Retrace: `until` came.
+  Outcome Pass(std::chrono::steady_clock::time_point until);
+  // Sleeps until the connection has something to read, `until` comes or the run closes.
+  enum class Woke { Readable, Deadline, Closing };
+  Woke Sleep(std::chrono::steady_clock::time_point until);
   // Takes in what has arrived; the notice of request `serial` into `got`, if it came.
   enum class Arrived { Nothing, Notice, Error };
   Arrived TakeIn(std::uint32_t serial, std::uint32_t sequence, Retrace& got);
@@ -74,8 +80,9 @@ class XRetrace {
   std::uint32_t event_id_ = 0;
   std::uint8_t present_opcode_ = 0;
   std::uint32_t serial_ = 0;
+  int closing_ = -1;
   RetraceHistory history_;
-  std::uint64_t ended_ = 0;            // the retrace the last wait that met one ended at
-  std::uint64_t sightings_until_ = 0;  // the last retrace AskForSightings asked for
+  SightingLadder ladder_;
+  std::uint64_t ended_ = 0;  // the retrace the last wait that met one ended at
   Wait last_wait_;
 };

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,7 @@ TEST_P(AimTest, AimsAtTheFirstRetraceAfterNow) {
                    static_cast<std::uint64_t>(std::llround(c.idle * 1e6 / c.frame) * c.frame +
                                               c.into_frame * c.frame);
   const Retrace reading = display.Reading(now);
+  history.Read(reading, now - 60);
   const RetraceAim aim = AimAtNextRetrace(history, reading, now - 60, now, 0);
   const std::uint64_t aimed = display.Next(now) + static_cast<std::uint64_t>(c.later);
   EXPECT_EQ(aim.count, aimed);
@@ -124,28 +129,6 @@ TEST(RetraceHistoryTest, ANoticeOlderThanTheLastIsIgnored) {
   EXPECT_EQ(history.Foretell(1061), next);
 }
 
-// A window that goes from a 144 Hz monitor to a 60 Hz one: its count goes on, its
-// retraces come at the new rate, and a few of them are enough to learn it again, for
-// waits every frame and for waits a few frames apart.
-TEST(RetraceHistoryTest, AWindowMovedToAMonitorOfAnotherRateIsFollowed) {
-  for (const int apart : {1, 5}) {
-    SCOPED_TRACE(apart);
-    const Display fast{false, k144Hz};
-    RetraceHistory history;
-    std::uint64_t k = fast.count;
-    for (int i = 0; i < 200; ++i) history.Heard(fast.Notice(k += apart));
-    EXPECT_NEAR(history.Frame(), k144Hz, 1);
-    const Display slow{true, k60Hz, k, fast.TimeOf(k)};
-    for (int i = 0; i < 4; ++i) history.Heard(slow.Notice(k += apart));
-    EXPECT_NEAR(history.Frame(), k60Hz, k60Hz / 50);
-
-    const std::uint64_t now = slow.TimeOf(k + 2) + static_cast<std::uint64_t>(0.75 * k60Hz);
-    const RetraceAim aim = AimAtNextRetrace(history, slow.Reading(now), now - 60, now, 0);
-    EXPECT_EQ(aim.count, slow.Next(now));
-    EXPECT_NEAR(static_cast<double>(aim.due), static_cast<double>(slow.TimeOf(aim.count)), 2000);
-  }
-}
-
 // Xvfb reports a retrace up to a millisecond early and still counts it as to come for
 // that long: the wait right after the one it ended aims at the retrace after it.
 TEST(RetraceHistoryTest, OneRetraceEndsOneWait) {
@@ -171,5 +154,298 @@ TEST(RetraceHistoryTest, AForetellingTheReadingRulesOutIsNotUsed) {
   EXPECT_EQ(aim.count, shifted.Reading(now).count + 1);
   EXPECT_EQ(aim.due, 0u);
 }
+
+// The window's retraces in a simulation of whole runs: the monitors it is on, each with a
+// counter that runs at its own pace (or stands still), and the game's waits on them as
+// the X connection makes them, notices, readings, ladders of sightings and all.
+namespace simulated {
+
+constexpr double kSecond = 1e6;
+
+// A monitor's retrace counter, as count against time: from each segment's start it runs at
+// one retrace a `frame` (0: it stands still).
+struct Segment {
+  double from;
+  double count;
+  double frame;
+};
+
+struct Monitor {
+  bool rounds = false;  // as Xvfb: the counter read rounds, notices come up to 1 ms early
+  std::vector<Segment> segments;
+
+  const Segment& At(double time) const {
+    auto it = std::upper_bound(segments.begin(), segments.end(), time,
+                               [](double t, const Segment& s) { return t < s.from; });
+    return *(it == segments.begin() ? it : it - 1);
+  }
+  double CountAt(double time) const {
+    const Segment& s = At(time);
+    return s.frame > 0 ? s.count + (time - s.from) / s.frame : s.count;
+  }
+  // When the counter reaches `count`, or never (infinity).
+  double TimeOf(double count) const {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      const Segment& s = segments[i];
+      const double end = i + 1 < segments.size() ? segments[i + 1].from : 1e300;
+      if (s.frame <= 0) continue;
+      const double time = s.from + (count - s.count) * s.frame;
+      if (time >= s.from - 1e-6 && time < end) return time;
+    }
+    return 1e300;
+  }
+};
+
+// What a connection hears: a notice arriving at a time, telling of a retrace.
+struct Notice {
+  double arrives;
+  Retrace said;
+  bool own;  // the notice the wait in progress asked for
+};
+
+struct Display {
+  std::vector<Monitor> monitors;
+  std::vector<std::pair<double, int>> window_on;    // from when the window is on which monitor
+  std::vector<std::pair<double, double>> reported;  // from when the mode reports which frame
+  std::vector<Notice> strays;                       // notices no wait asked for
+
+  int MonitorAt(double time) const {
+    int on = window_on.front().second;
+    for (const auto& [from, monitor] : window_on)
+      if (from <= time) on = monitor;
+    return on;
+  }
+  double ReportedAt(double time) const {
+    double frame = 0;
+    for (const auto& [from, value] : reported)
+      if (from <= time) frame = value;
+    return frame;
+  }
+  static std::uint64_t Whole(double count) { return static_cast<std::uint64_t>(count); }
+
+  // The counter of the window's monitor, read at `time`.
+  Retrace Reading(double time) const {
+    const Monitor& m = monitors[MonitorAt(time)];
+    const double count = m.CountAt(time);
+    if (m.rounds) return {Whole(std::round(count)), Whole(time)};
+    const std::uint64_t k = Whole(std::floor(count));
+    return {k, Whole(m.TimeOf(static_cast<double>(k)))};
+  }
+  // The notice of retrace `count` asked for at `time`, on the monitor the window is on.
+  Notice Asked(double time, std::uint64_t count, bool own) const {
+    const Monitor& m = monitors[MonitorAt(time)];
+    const Retrace now = Reading(time);
+    if (count <= now.count) return {time, now, own};
+    const double due = m.TimeOf(static_cast<double>(count));
+    const double early = m.rounds ? static_cast<double>((count * 397) % 1000) : 0;
+    return {std::max(time, due - early), {count, Whole(due - early)}, own};
+  }
+  // The times of retraces of the window's monitor about `time`: the first a wait begun
+  // then may end at, the last, and the one after that. A monitor whose notices come up to
+  // 1 ms early cannot tell a wait begun less than that before or after a retrace whether
+  // it came: the wait may end at it or at the one after it.
+  std::array<double, 3> Next(double time) const {
+    const Monitor& m = monitors[MonitorAt(time)];
+    const double first = std::floor(m.CountAt(time - (m.rounds ? 1000 : 0))) + 1;
+    const double last = std::floor(m.CountAt(time + (m.rounds ? 1000 : 0))) + 1;
+    return {m.TimeOf(first), m.TimeOf(last), m.TimeOf(last + 1)};
+  }
+  bool Stands(double time) const { return monitors[MonitorAt(time)].At(time).frame <= 0; }
+};
+
+// One wait as the simulation saw it.
+struct Wait {
+  double begun, ended, limit;
+  bool retrace;       // ended at a retrace, not by its limit
+  bool standing;      // the counter stood still as it began
+  double first;       // the time of the first retrace it may end at
+  double last;        // the time of the last one
+  double after_last;  // the time of the retrace after that one
+};
+
+// The game's side: the waits of the X connection, told by the retrace timing.
+class Game {
+ public:
+  explicit Game(const Display& display) : display_(display), pending_(display.strays) {}
+
+  Wait Await(double begun) {
+    history_.Reported(display_.ReportedAt(begun));
+    const double limit = static_cast<double>(history_.Limit().count());
+    const double deadline = begun + limit;
+    HearUntil(begun);
+    const double asked = begun - 60;
+    const Retrace reading = display_.Reading(begun);
+    history_.Read(reading, static_cast<std::uint64_t>(asked));
+    const RetraceAim aim = AimAtNextRetrace(history_, reading, static_cast<std::uint64_t>(asked),
+                                            static_cast<std::uint64_t>(begun), ended_);
+    const auto [first, last, after_last] = display_.Next(begun);
+    Wait wait{begun, deadline, limit, false, display_.Stands(begun), first, last, after_last};
+    if (aim.due != 0) {
+      const double due = static_cast<double>(aim.due);
+      HearUntil(std::min(due, deadline));
+      if (due <= deadline) {
+        wait.ended = due;
+        wait.retrace = true;
+        ended_ = aim.count;
+      }
+    } else {
+      pending_.push_back(display_.Asked(begun, aim.count, true));
+      if (const std::optional<Notice> own = HearUntil(deadline, true)) {
+        wait.ended = own->arrives;
+        wait.retrace = true;
+        ended_ = own->said.count;
+      }
+    }
+    if (wait.retrace && ladder_.Due(ended_, history_, Whole(wait.ended))) {
+      for (int rung = 0; rung < SightingLadder::kRungs; ++rung)
+        pending_.push_back(display_.Asked(wait.ended, ended_ + (std::uint64_t{1} << rung), false));
+      ladder_.Asked(ended_, history_, Whole(wait.ended));
+    }
+    return wait;
+  }
+
+ private:
+  static std::uint64_t Whole(double time) { return static_cast<std::uint64_t>(time); }
+
+  // Hears what arrives until `until`, in the order it arrives; with `own`, stops at the
+  // wait's own notice. Every notice but a reading is heard, as the X connection does.
+  std::optional<Notice> HearUntil(double until, bool own = false) {
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Notice& a, const Notice& b) { return a.arrives < b.arrives; });
+    std::size_t i = 0;
+    std::optional<Notice> found;
+    for (; i < pending_.size() && pending_[i].arrives <= until; ++i) {
+      history_.Heard(pending_[i].said);
+      if (own && pending_[i].own) {
+        found = pending_[i];
+        ++i;
+        break;
+      }
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (Notice& notice : pending_) notice.own = false;  // a wait that ran out: heard later
+    return found;
+  }
+
+  const Display& display_;
+  std::vector<Notice> pending_;
+  RetraceHistory history_;
+  SightingLadder ladder_;
+  std::uint64_t ended_ = 0;
+};
+
+}  // namespace simulated
+
+struct RunCase {
+  std::string name;
+  simulated::Display display;
+  double disturbed;  // when the disturbance begins
+  double settled;    // when it is over: the waits may be out of step for a second from then
+  double until;      // the end of the run
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+constexpr double kStart = 5000 * simulated::kSecond;
+
+simulated::Monitor Steady(double frame, bool rounds, double count = 1000, double from = kStart) {
+  return {rounds, {{from, count, frame}}};
+}
+
+// The window goes from one monitor to another at `at`: its count runs on from where it
+// stood, at the new monitor's pace; what was asked for on the old monitor comes at the old
+// one's pace.
+RunCase Moved(std::string name, double from_frame, double to_frame, bool rounds, bool reports) {
+  const double at = kStart + 20 * simulated::kSecond;
+  simulated::Display display;
+  display.monitors.push_back(Steady(from_frame, rounds));
+  const double count = display.monitors[0].CountAt(at);
+  display.monitors.push_back(Steady(to_frame, rounds, count, at));
+  display.window_on = {{kStart, 0}, {at, 1}};
+  if (reports) display.reported = {{kStart, from_frame}, {at, to_frame}};
+  return {std::move(name), display, at, at, at + 20 * 60 * simulated::kSecond};
+}
+
+std::vector<RunCase> RunCases() {
+  std::vector<RunCase> cases;
+  cases.push_back(Moved("From144HzTo60Hz", k144Hz, k60Hz, true, false));
+  cases.push_back(Moved("From144HzTo60HzWithTheModesRate", k144Hz, k60Hz, false, true));
+  cases.push_back(Moved("From60HzTo144Hz", k60Hz, k144Hz, false, true));
+  cases.push_back(Moved("From5994HzTo60Hz", k5994Hz, k60Hz, false, false));
+  {
+    // A notice told 600,000 counts ahead of the window's own.
+    const double at = kStart + 20 * simulated::kSecond;
+    simulated::Display display;
+    display.monitors.push_back(Steady(k60Hz, true));
+    display.window_on = {{kStart, 0}};
+    const auto count = static_cast<std::uint64_t>(display.monitors[0].CountAt(at));
+    display.strays.push_back({at, {count + 600000, static_cast<std::uint64_t>(at)}, false});
+    cases.push_back({"OneNotice600000Ahead", display, at, at, at + 600 * simulated::kSecond});
+  }
+  {
+    // The counter stands still for ten minutes (the monitor slept), then runs on.
+    const double at = kStart + 20 * simulated::kSecond, again = at + 600 * simulated::kSecond;
+    simulated::Monitor monitor = Steady(k60Hz, false);
+    const double count = monitor.CountAt(at);
+    monitor.segments.push_back({at, count, 0});
+    monitor.segments.push_back({again, count, k60Hz});
+    simulated::Display display;
+    display.monitors.push_back(monitor);
+    display.window_on = {{kStart, 0}};
+    display.reported = {{kStart, k60Hz}};
+    cases.push_back(
+        {"CounterStoodStillTenMinutes", display, at, again, again + 600 * simulated::kSecond});
+  }
+  return cases;
+}
+
+class RunTest : public testing::TestWithParam<RunCase> {};
+
+// Whatever the display tells, no wait ends before the retrace after its start, and none
+// lasts longer than 200 ms. A disturbance costs at most a second of waits out of step: ones
+// that ran into their limit, missed the retrace, or had a limit shorter than a frame.
+TEST_P(RunTest, WaitsStayInStepWithTheWindowsMonitor) {
+  const RunCase& c = GetParam();
+  simulated::Game game(c.display);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> share(0, 1);
+  int waits = 0, early = 0, too_long = 0, out_of_step_before = 0, out_of_step_after = 0;
+  double last_out_of_step = 0;
+  for (double now = kStart; now < c.until;) {
+    const simulated::Wait wait = game.Await(now);
+    ++waits;
+    if (!wait.standing && wait.retrace && wait.ended < wait.first - 1000) ++early;
+    if (wait.ended - wait.begun > 200000 || wait.limit > 200000) ++too_long;
+    const bool in_step = wait.retrace && wait.ended < wait.after_last - 1000 &&
+                         wait.limit >= std::min(wait.after_last - wait.last, 100000.0);
+    if (!wait.standing && !in_step) {
+      if (wait.begun < c.disturbed && wait.begun > kStart + simulated::kSecond)
+        ++out_of_step_before;
+      if (wait.begun > c.settled + simulated::kSecond) ++out_of_step_after;
+      last_out_of_step = std::max(last_out_of_step, wait.begun);
+    }
+    // Mostly one wait after another; now and then a pause, a few times a long one, but
+    // not across the disturbance's start or end.
+    const double draw = share(random);
+    const auto near = [&](double time) { return std::abs(wait.ended - time) < 12e6; };
+    const bool long_pause = draw >= 0.95 && !near(c.disturbed) && !near(c.settled);
+    now = wait.ended + 50 +
+          (draw < 0.7    ? 0
+           : !long_pause ? share(random) * 300000
+                         : simulated::kSecond + share(random) * 9e6);
+  }
+  EXPECT_GT(waits, 1000);
+  EXPECT_EQ(early, 0) << "waits ended before the retrace";
+  EXPECT_EQ(too_long, 0) << "waits that could last longer than 200 ms";
+  EXPECT_EQ(out_of_step_before, 0);
+  EXPECT_EQ(out_of_step_after, 0) << "the last wait out of step began "
+                                  << (last_out_of_step - c.settled) / 1e6
+                                  << " s after the disturbance";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, RunTest, testing::ValuesIn(RunCases()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
