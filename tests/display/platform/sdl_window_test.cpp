@@ -9,14 +9,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "display/images.h"
 #include "display/key_queue.h"
 #include "display/pages.h"
 #include "display/text.h"
+#include "tests/support/retrace_recorder.h"
 #include "tests/support/x_tools.h"
 
 namespace {
@@ -128,6 +131,8 @@ TEST_F(SdlWindowTest, ACopiedPageReachesTheScreenPixelForPixel) {
 // a retrace.
 TEST_F(SdlWindowTest, EachWaitEndsAtALaterRetraceOfTheDisplay) {
   constexpr int kWaits = 30;
+  RetraceRecorder recorder(std::getenv("DISPLAY"));
+  std::vector<std::pair<std::uint64_t, std::chrono::steady_clock::time_point>> ends;
   WaitVSync();
   std::uint64_t previous = last_retrace_wait.ended_at;
   int at_retrace = 0;
@@ -139,11 +144,23 @@ TEST_F(SdlWindowTest, EachWaitEndsAtALaterRetraceOfTheDisplay) {
     ASSERT_EQ(wait.number, number + 1) << "the wait did not await the display's retrace";
     if (wait.outcome != XRetrace::Outcome::Retrace) continue;
     ++at_retrace;
+    ends.emplace_back(wait.aimed_at, std::chrono::steady_clock::now());
     EXPECT_GE(wait.ended_at, wait.aimed_at);
     EXPECT_GT(wait.ended_at, previous) << "two waits ended at one retrace";
     previous = wait.ended_at;
   }
   EXPECT_GE(at_retrace, kWaits * 2 / 3);
+  // Never before the display's own time of that retrace (its notices come up to a
+  // millisecond early).
+  std::this_thread::sleep_for(200ms);
+  int held = 0;
+  for (const auto& [aimed_at, ended] : ends) {
+    const std::optional<std::uint64_t> time = recorder.TimeOf(aimed_at);
+    if (!time) continue;
+    ++held;
+    EXPECT_GE(ended.time_since_epoch() + 1500us, std::chrono::microseconds(*time)) << aimed_at;
+  }
+  EXPECT_GE(held, at_retrace / 2);
 }
 
 TEST_F(SdlWindowTest, AMinimisedWindowStillGetsItsWaitsEnded) {
@@ -201,6 +218,57 @@ TEST_F(SdlWindowLossTest, AWaitThatHearsOfNoRetraceEndsByItself) {
   watchdog.join();
   EXPECT_FALSE(rescued) << "the waits ended only when the server ran again";
   EXPECT_EQ(outcomes, std::vector<XRetrace::Outcome>(5, XRetrace::Outcome::TimedOut));
+  CloseWindow();
+}
+
+// The close, from the close button or a termination signal, ends the wait in progress at
+// once, though the display would have held it to its limit (a server that stands still),
+// and no wait begins while it waits to be read. The game then reads it. A close that comes
+// as a wait runs into its limit leaves that one timed out; most come in the middle.
+TEST_F(SdlWindowLossTest, TheCloseEndsTheWaitInProgressAndHoldsNoneAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnPrivateServer());
+  WaitVSync();
+  ASSERT_EQ(last_retrace_wait.outcome, XRetrace::Outcome::Retrace);
+  for (const bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "a termination signal" : "the close button");
+    int ended_by_the_close = 0;
+    for (int trial = 0; trial < 3; ++trial) {
+      ClearKeys();
+      server.Freeze();
+      std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + 17 * trial));
+        if (signal) {
+          RequestClose();
+        } else {
+          PushKey(CloseRequest);
+        }
+      });
+      std::vector<XRetrace::Outcome> outcomes;
+      std::uint64_t number = last_retrace_wait.number;
+      const auto give_up = std::chrono::steady_clock::now() + 10s;
+      while (!Closing() && std::chrono::steady_clock::now() < give_up) {
+        WaitVSync();
+        if (last_retrace_wait.number != number) outcomes.push_back(last_retrace_wait.outcome);
+        number = last_retrace_wait.number;
+      }
+      for (int i = 0; i < 3; ++i) WaitVSync();
+      closer.join();
+      server.Thaw();
+      ASSERT_FALSE(outcomes.empty());
+      EXPECT_EQ(last_retrace_wait.number, number) << "a wait began while the close waited";
+      const XRetrace::Outcome last = outcomes.back();
+      outcomes.pop_back();
+      EXPECT_EQ(outcomes,
+                std::vector<XRetrace::Outcome>(outcomes.size(), XRetrace::Outcome::TimedOut));
+      EXPECT_TRUE(last == XRetrace::Outcome::Closing || last == XRetrace::Outcome::TimedOut);
+      ended_by_the_close += last == XRetrace::Outcome::Closing;
+      EXPECT_EQ(PollKey(), "\xFFk");
+    }
+    EXPECT_GE(ended_by_the_close, 1);
+  }
+  ClearKeys();
+  WaitVSync();
+  EXPECT_NE(last_retrace_wait.outcome, XRetrace::Outcome::Closing) << "the close was forgotten";
   CloseWindow();
 }
 

@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "display/pages.h"
 #include "display/platform/sdl_window.h"
+#include "tests/support/retrace_recorder.h"
 #include "tests/support/x_tools.h"
 
 namespace {
@@ -26,6 +29,7 @@ struct Waits {
   int early = 0;        // ended at a count before the one aimed at
   int not_later = 0;    // ended at a count no later than the wait before
   int successive = 0;   // a wait right after another ended at the next count
+  int by_clock = 0;     // ended by the game's clock: the counter showed the retrace early
 };
 
 void Count(const XRetrace::Wait& wait, std::uint64_t& previous, bool right_after, Waits& waits) {
@@ -35,31 +39,82 @@ void Count(const XRetrace::Wait& wait, std::uint64_t& previous, bool right_after
   if (wait.ended_at < wait.aimed_at) ++waits.early;
   if (wait.ended_at <= previous) ++waits.not_later;
   if (right_after && wait.ended_at == previous + 1) ++waits.successive;
+  waits.by_clock += wait.by_clock;
   previous = wait.ended_at;
 }
 
+std::uint64_t Now() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+// Waits held against the display's own time of the retrace each aimed at. A machine that
+// stalls only makes a wait end later; one that ends before that time ended early.
+class RetraceTimes {
+ public:
+  explicit RetraceTimes(const std::string& display) : recorder_(display) {}
+
+  // The wait that has just ended.
+  void Ended(const XRetrace::Wait& wait) {
+    if (wait.outcome == XRetrace::Outcome::Retrace) ended_.push_back({wait.aimed_at, Now()});
+  }
+
+  struct Held {
+    int held = 0;   // waits whose retrace the display's notices placed
+    int early = 0;  // of those, ended before it
+  };
+  // Xvfb's notices, the game's and the recorder's, come up to a millisecond before the
+  // retrace, each by a timer of its own: the display's time is taken with that much more
+  // and a half for the recorder's placing.
+  Held Check() const {
+    std::this_thread::sleep_for(200ms);  // for the notices of the retraces after the last
+    Held result;
+    for (const auto& [aimed_at, at] : ended_) {
+      const std::optional<std::uint64_t> time = recorder_.TimeOf(aimed_at);
+      if (!time) continue;
+      ++result.held;
+      if (at + 1500 < *time) ++result.early;
+    }
+    return result;
+  }
+
+ private:
+  RetraceRecorder recorder_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ended_;  // aimed at; when it ended
+};
+
 class XRetraceTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(server.display().empty()) << "Xvfb did not start"; }
+  void SetUp() override {
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    connection = xcb_connect(server.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+  }
+  void TearDown() override { xcb_disconnect(connection); }
+
+  // A window of the test's own, shown.
+  xcb_window_t MapWindow() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 300, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    return window;
+  }
 
   PrivateXServer server;
+  xcb_connection_t* connection = nullptr;
 };
 
 // The frame length the display reports can be off (SDL gives whole hertz: 60 for a
 // 59.94 Hz panel); after a long spell without waits, a wait still ends at the next
 // retrace and not at the two-frame limit. Here the length given is 0.1 % short.
 TEST_F(XRetraceTest, AfterLongIdlingAWaitEndsAtTheNextRetraceThoughTheFrameLengthIsOff) {
-  xcb_connection_t* connection = xcb_connect(server.display().c_str(), nullptr);
-  ASSERT_EQ(xcb_connection_has_error(connection), 0);
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-  const xcb_window_t window = xcb_generate_id(connection);
-  xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 300, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-  xcb_map_window(connection, window);
-  xcb_flush(connection);
-
   XRetrace retrace;
-  ASSERT_TRUE(retrace.Start(server.display(), window));
+  ASSERT_TRUE(retrace.Start(server.display(), MapWindow()));
+  RetraceTimes times(server.display());
   const auto frame = std::chrono::microseconds(16667 * 999 / 1000);
   std::uint64_t previous = 0;
   Waits before, after;
@@ -74,13 +129,41 @@ TEST_F(XRetraceTest, AfterLongIdlingAWaitEndsAtTheNextRetraceThoughTheFrameLengt
   for (int i = 0; i < kWaits; ++i) {
     retrace.Await(frame);
     Count(retrace.last_wait(), previous, false, after);
+    times.Ended(retrace.last_wait());
   }
   EXPECT_GE(after.at_retrace, kWaits * 2 / 3) << "the waits ran into their limit";
   EXPECT_EQ(after.beyond_next, 0);
   EXPECT_EQ(after.early, 0);
   EXPECT_EQ(after.not_later, 0);
-  retrace.Stop();
-  xcb_disconnect(connection);
+  const RetraceTimes::Held held = times.Check();
+  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
+  EXPECT_GE(held.held, after.at_retrace / 2);
+}
+
+// Waits begun at every point of a frame, each after a pause: about half begin in the
+// second half of a frame, where Xvfb's counter already shows the retrace to come and the
+// wait ends by the game's clock at the time the retraces heard of foretell. None ends
+// before the display's own time of the retrace it aimed at.
+TEST_F(XRetraceTest, NoWaitEndsBeforeTheDisplaysOwnTimeOfItsRetrace) {
+  XRetrace retrace;
+  ASSERT_TRUE(retrace.Start(server.display(), MapWindow()));
+  RetraceTimes times(server.display());
+  constexpr int kWaits = 120;
+  std::uint64_t previous = 0;
+  Waits waits;
+  retrace.Await(0us);
+  for (int i = 0; i < kWaits; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(20000 + i * 7919 % 16667));
+    retrace.Await(0us);  // Xvfb's mode gives no rate
+    Count(retrace.last_wait(), previous, false, waits);
+    times.Ended(retrace.last_wait());
+  }
+  EXPECT_GE(waits.at_retrace, kWaits * 2 / 3) << "the waits ran into their limit";
+  EXPECT_GE(waits.by_clock, kWaits / 6) << "too few waits ended by the game's clock to tell";
+  EXPECT_EQ(waits.early, 0);
+  const RetraceTimes::Held held = times.Check();
+  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
+  EXPECT_GE(held.held, waits.at_retrace / 2);
 }
 
 // Xvfb in a 75 Hz mode, while its retraces still come at 60 Hz: SDL reports 75, and the
@@ -95,6 +178,7 @@ TEST_F(XRetraceTest, InA75HzModeWithRetracesAt60HzWaitsEndAtTheNextRetrace) {
   setenv("DISPLAY", server.display().c_str(), 1);
   UseWindowBackend(MakeSdlWindow());
   ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  RetraceTimes times(server.display());
   constexpr int kWaits = 40;
   std::uint64_t previous = 0;
   Waits waits;
@@ -104,8 +188,12 @@ TEST_F(XRetraceTest, InA75HzModeWithRetracesAt60HzWaitsEndAtTheNextRetrace) {
     if (!right_after) std::this_thread::sleep_for(std::chrono::milliseconds(20 + 37 * i % 180));
     WaitVSync();
     Count(last_retrace_wait, previous, right_after, waits);
+    times.Ended(last_retrace_wait);
   }
   CloseWindow();
+  const RetraceTimes::Held held = times.Check();
+  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
+  EXPECT_GE(held.held, waits.at_retrace / 2);
   EXPECT_GE(waits.at_retrace, kWaits * 2 / 3) << "the waits ran into their limit";
   EXPECT_EQ(waits.beyond_next, 0);
   EXPECT_EQ(waits.early, 0);

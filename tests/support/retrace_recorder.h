@@ -1,0 +1,124 @@
+// The display's own times of its retraces, heard on an X connection of the recorder's own,
+// against which a wait's end is held. The times (UST) are microseconds of the monotonic
+// clock, the clock of std::chrono::steady_clock.
+//
+// It asks for a notice of every retrace of the screen's root window: a window's count is
+// the screen's while it stays on one screen, and notices asked for on the root window
+// reach no listener of the game's window, so the game hears nothing it would not hear
+// anyway.
+#pragma once
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/present.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RetraceRecorder {
+ public:
+  // Starts hearing the retraces of the X display `display_name`; nothing is recorded when
+  // it cannot be reached or lacks the extension.
+  explicit RetraceRecorder(const std::string& display_name)
+      : connection_(xcb_connect(display_name.c_str(), nullptr)),
+        stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (xcb_connection_has_error(connection_) || stop_ < 0) return;
+    const xcb_query_extension_reply_t* present =
+        xcb_get_extension_data(connection_, &xcb_present_id);
+    if (!present || !present->present) return;
+    present_opcode_ = present->major_opcode;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    event_id_ = xcb_generate_id(connection_);
+    xcb_present_select_input(connection_, event_id_, root_, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+    Ask(0);
+    thread_ = std::thread(&RetraceRecorder::Listen, this);
+  }
+  ~RetraceRecorder() {
+    if (thread_.joinable()) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = write(stop_, &one, sizeof one);
+      thread_.join();
+    }
+    if (stop_ >= 0) close(stop_);
+    xcb_disconnect(connection_);
+  }
+  RetraceRecorder(const RetraceRecorder&) = delete;
+  RetraceRecorder& operator=(const RetraceRecorder&) = delete;
+
+  // The display's time of retrace `count`, as the notices heard near it place it: each
+  // that came for the retrace it was asked for places the retraces near it one frame
+  // apart. One that came late (the server was not scheduled at once) places them later,
+  // one answered at once by a counter that rounds places them earlier; the middle of the
+  // places counts. Empty when fewer than three notices near it were heard.
+  std::optional<std::uint64_t> TimeOf(std::uint64_t count) const {
+    std::lock_guard guard(lock_);
+    if (times_.size() < 2) return std::nullopt;
+    const double frame = static_cast<double>(times_.rbegin()->second - times_.begin()->second) /
+                         static_cast<double>(times_.rbegin()->first - times_.begin()->first);
+    constexpr std::uint64_t kNear = 4;
+    std::vector<double> places;
+    for (auto it = times_.lower_bound(count > kNear ? count - kNear : 0);
+         it != times_.end() && it->first <= count + kNear; ++it) {
+      places.push_back(static_cast<double>(it->second) -
+                       (static_cast<double>(it->first) - static_cast<double>(count)) * frame);
+    }
+    if (places.size() < 3) return std::nullopt;
+    std::nth_element(places.begin(), places.begin() + places.size() / 2, places.end());
+    return static_cast<std::uint64_t>(places[places.size() / 2]);
+  }
+
+ private:
+  // Asks for the notice of retrace `count` (0: at once).
+  void Ask(std::uint64_t count) {
+    xcb_present_notify_msc(connection_, root_, static_cast<std::uint32_t>(count), count, 0, 0);
+    xcb_flush(connection_);
+  }
+
+  // Keeps eight notices asked for ahead and records each that comes for its retrace.
+  void Listen() {
+    constexpr std::uint64_t kAhead = 8;
+    std::uint64_t asked_until = 0;
+    for (;;) {
+      pollfd sources[] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {stop_, POLLIN, 0}};
+      poll(sources, 2, 1000);
+      if (sources[1].revents != 0 || xcb_connection_has_error(connection_)) return;
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        const auto* notice = reinterpret_cast<xcb_present_complete_notify_event_t*>(event);
+        if ((event->response_type & 0x7F) == XCB_GE_GENERIC &&
+            notice->extension == present_opcode_ &&
+            notice->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
+          const std::uint64_t count = notice->msc;
+          if (notice->serial != 0 && notice->serial == static_cast<std::uint32_t>(count)) {
+            std::lock_guard guard(lock_);
+            auto [it, added] = times_.emplace(count, notice->ust);
+            if (!added) it->second = std::min(it->second, notice->ust);
+          }
+          // Asked anew from the count heard: after a stall the notices asked for before it
+          // come at once, and those after it keep coming for their own retraces.
+          if (count + 1 > asked_until) asked_until = count + 1;
+          while (asked_until <= count + kAhead) Ask(asked_until++);
+        }
+        std::free(event);
+      }
+    }
+  }
+
+  xcb_connection_t* connection_;
+  const int stop_;
+  std::uint8_t present_opcode_ = 0;
+  xcb_window_t root_ = 0;
+  std::uint32_t event_id_ = 0;
+  std::thread thread_;
+  mutable std::mutex lock_;
+  std::map<std::uint64_t, std::uint64_t> times_;  // count: the earliest time heard
+};
