@@ -175,3 +175,18 @@ RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std:
   if (std::abs(Signed(*due, reading.time)) > history.Frame() / 2) return next;
   return {reading.count, *due};
 }
+
+std::uint64_t HearOwnNotice(RetraceHistory& history, Retrace notice, std::uint64_t asked,
+                            std::uint64_t now) {
+  constexpr std::uint64_t kAtOnce = 1000;
+  if (notice.time >= asked + kAtOnce) {
+    history.Heard(notice);
+    return 0;
+  }
+  history.Read(notice, asked);
+  if (notice.time < asked || history.CountsExactly()) return 0;
+  const std::optional<std::uint64_t> due = history.Foretell(notice.count);
+  if (!due || *due <= now) return 0;
+  if (static_cast<double>(*due - notice.time) > history.Frame() / 2 + kUnevenness) return 0;
+  return *due;
+}

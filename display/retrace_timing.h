@@ -121,3 +121,13 @@ struct RetraceAim {
 // display reports one a little early and then still counts it as to come.
 RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std::uint64_t asked,
                             std::uint64_t now, std::uint64_t ended);
+
+// Hears the notice a wait asked for at `asked`, and returns 0 when the retrace it tells of
+// has come, or else the time it comes at. Mostly the notice comes with its retrace. One
+// answered at once (within a millisecond of the question) came from a counter that showed
+// the count already: the wait asked late, the machine having stalled after it read the
+// counter. Such a notice is only a reading, and a counter that rounds shows a retrace up to
+// half a frame before it comes: the wait goes on to the time the retraces heard of
+// foretell for it.
+std::uint64_t HearOwnNotice(RetraceHistory& history, Retrace notice, std::uint64_t asked,
+                            std::uint64_t now);

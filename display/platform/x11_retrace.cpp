@@ -105,9 +105,20 @@ XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds reported) {
     last_wait_.by_clock = true;
     return Outcome::Retrace;
   }
+  const std::uint64_t asked_aim = Microseconds(std::chrono::steady_clock::now());
   Retrace retrace;
   if (const Outcome outcome = Ask(aim.count, deadline, retrace); outcome != Outcome::Retrace) {
     return outcome;
+  }
+  const std::uint64_t still_to_come =
+      HearOwnNotice(history_, retrace, asked_aim, Microseconds(std::chrono::steady_clock::now()));
+  if (still_to_come != 0) {
+    const std::chrono::steady_clock::time_point due{std::chrono::microseconds(still_to_come)};
+    if (const Outcome outcome = Pass(std::min(due, deadline)); outcome != Outcome::Retrace) {
+      return outcome;
+    }
+    if (std::chrono::steady_clock::now() < due) return Outcome::TimedOut;
+    last_wait_.by_clock = true;
   }
   last_wait_.ended_at = ended_ = retrace.count;
   return Outcome::Retrace;
@@ -189,9 +200,10 @@ XRetrace::Arrived XRetrace::TakeIn(std::uint32_t serial, std::uint32_t sequence,
       continue;
     }
     const Retrace retrace{notice->msc, notice->ust};
-    // A wait's notice, this wait's or one that came after its wait ran out, tells when a
-    // retrace came; a reading's only sometimes (see AimAtNextRetrace).
-    if ((notice->serial & kReading) == 0) history_.Heard(retrace);
+    // A wait's notice that came after its wait ran out tells when a retrace came; a
+    // reading's only sometimes (see RetraceHistory::Read), and the awaited one's is for
+    // the wait to judge (see HearOwnNotice).
+    if ((notice->serial & kReading) == 0 && notice->serial != serial) history_.Heard(retrace);
     if (serial != 0 && notice->serial == serial) {
       got = retrace;
       return Arrived::Notice;
