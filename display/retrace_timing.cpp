@@ -132,15 +132,17 @@ std::optional<std::uint64_t> RetraceHistory::Foretell(std::uint64_t count) const
   const std::uint64_t learnt_over = last.count - first_->count;
   if (count > last.count + learnt_over || last.count > count + learnt_over) return std::nullopt;
   // A display reports a retrace when it comes or a little early (Xvfb sets its timer in
-  // whole milliseconds), never before: the line goes through the latest of the recent
-  // retraces, not their average.
-  double latest = 0;
-  for (std::size_t i = 1; i < heard_; ++i) {
+  // whole milliseconds), and a server that was not scheduled at once reports it late: the
+  // line goes through the middle of the recent retraces, which neither moves.
+  double offsets[kRecent];
+  for (std::size_t i = 0; i < heard_; ++i) {
     const double time =
         static_cast<double>(last.time) + Signed(recent_[i].count, last.count) * frame;
-    latest = std::max(latest, static_cast<double>(recent_[i].time) - time);
+    offsets[i] = static_cast<double>(recent_[i].time) - time;
   }
-  const double time = static_cast<double>(last.time) + Signed(count, last.count) * frame + latest;
+  std::nth_element(offsets, offsets + heard_ / 2, offsets + heard_);
+  const double time =
+      static_cast<double>(last.time) + Signed(count, last.count) * frame + offsets[heard_ / 2];
   if (time <= 0) return std::nullopt;
   return static_cast<std::uint64_t>(std::llround(time));
 }
@@ -178,15 +180,17 @@ RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std:
 
 std::uint64_t HearOwnNotice(RetraceHistory& history, Retrace notice, std::uint64_t asked,
                             std::uint64_t now) {
-  constexpr std::uint64_t kAtOnce = 1000;
-  if (notice.time >= asked + kAtOnce) {
-    history.Heard(notice);
-    return 0;
+  // Notices come with their retrace or up to a millisecond early; the least early of the
+  // recent ones foretell the retraces' times.
+  constexpr double kEarliest = 1500;
+  if (!history.CountsExactly()) {
+    const std::optional<std::uint64_t> due = history.Foretell(notice.count);
+    if (due && static_cast<double>(*due) > static_cast<double>(notice.time) + kEarliest &&
+        static_cast<double>(*due - notice.time) <= history.Frame() / 2 + kUnevenness) {
+      history.Read(notice, asked);
+      return *due > now ? *due : 0;
+    }
   }
-  history.Read(notice, asked);
-  if (notice.time < asked || history.CountsExactly()) return 0;
-  const std::optional<std::uint64_t> due = history.Foretell(notice.count);
-  if (!due || *due <= now) return 0;
-  if (static_cast<double>(*due - notice.time) > history.Frame() / 2 + kUnevenness) return 0;
-  return *due;
+  history.Heard(notice);
+  return 0;
 }

@@ -46,8 +46,8 @@ class RetraceHistory {
   // The time of retrace `count` as the retraces heard of foretell it, when they can: the
   // frame length was learnt over at least as many frames as lie between the last retrace
   // heard of and `count`, so that an error in it adds up to no more than the retraces'
-  // own unevenness. Reports come when a retrace comes or a little early, so the time
-  // foretold follows the least early of the recent ones.
+  // own unevenness. Reports come when a retrace comes, a little early, or late when the
+  // server was busy, so the time foretold follows the middle of the recent ones.
   std::optional<std::uint64_t> Foretell(std::uint64_t count) const;
 
   // How long a wait may last at most: two frames, learnt or else reported (16.7 ms when
@@ -123,11 +123,11 @@ RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std:
                             std::uint64_t now, std::uint64_t ended);
 
 // Hears the notice a wait asked for at `asked`, and returns 0 when the retrace it tells of
-// has come, or else the time it comes at. Mostly the notice comes with its retrace. One
-// answered at once (within a millisecond of the question) came from a counter that showed
-// the count already: the wait asked late, the machine having stalled after it read the
-// counter. Such a notice is only a reading, and a counter that rounds shows a retrace up to
-// half a frame before it comes: the wait goes on to the time the retraces heard of
-// foretell for it.
+// has come, or else the time it comes at. Mostly the notice comes with its retrace. But a
+// counter that rounds shows a retrace up to half a frame before it comes, and answers a
+// request for that count at once: a wait that asked late (the machine stalled after it
+// read the counter, or did not run it) hears of a retrace still to come. Such a notice,
+// well before the time the retraces heard of foretell, is only a reading, and the wait
+// goes on to that time.
 std::uint64_t HearOwnNotice(RetraceHistory& history, Retrace notice, std::uint64_t asked,
                             std::uint64_t now);

@@ -455,7 +455,9 @@ TEST_P(RunTest, WaitsStayInStepWithTheWindowsMonitor) {
   for (double now = kStart; now < c.until;) {
     const simulated::Wait wait = game.Await(now);
     ++waits;
-    if (!wait.standing && wait.retrace && wait.ended < wait.first - 1000) ++early;
+    // Notices come up to 1 ms early, and a time foretold from them is as early, or a
+    // little more: the X-based tests allow 1.5 ms too.
+    if (!wait.standing && wait.retrace && wait.ended < wait.first - 1500) ++early;
     if (wait.ended - wait.begun > 200000 || wait.limit > 200000) ++too_long;
     const bool in_step = wait.retrace && wait.ended < wait.after_last - 1000 &&
                          wait.limit >= std::min(wait.after_last - wait.last, 100000.0);

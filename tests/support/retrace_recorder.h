@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -55,31 +57,45 @@ class RetraceRecorder {
   RetraceRecorder(const RetraceRecorder&) = delete;
   RetraceRecorder& operator=(const RetraceRecorder&) = delete;
 
-  // The display's time of retrace `count`, as the notices heard near it place it: each
-  // that came for the retrace it was asked for places the retraces near it one frame
-  // apart. One that came late (the server was not scheduled at once) places them later,
-  // one answered at once by a counter that rounds places them earlier; the middle of the
-  // places counts. Empty when fewer than three notices near it were heard.
+  // The display's time of retrace `count`, the earliest the notices heard near it place
+  // it: each that came for the retrace it was asked for places the retraces near it one
+  // frame apart, and one that came late (the server was not scheduled at once, or was
+  // frozen) only places them later. A notice answered at once (asked for a count the
+  // counter already showed, when this recorder was frozen) is not heard: a counter that
+  // rounds shows a retrace before it comes. Empty when no notice near it was heard.
   std::optional<std::uint64_t> TimeOf(std::uint64_t count) const {
     std::lock_guard guard(lock_);
-    if (times_.size() < 2) return std::nullopt;
-    const double frame = static_cast<double>(times_.rbegin()->second - times_.begin()->second) /
-                         static_cast<double>(times_.rbegin()->first - times_.begin()->first);
+    // The frame: the middle of the spans between retraces heard one after the other.
+    std::vector<double> spans;
+    for (auto it = times_.begin(); it != times_.end() && std::next(it) != times_.end(); ++it) {
+      if (std::next(it)->first == it->first + 1)
+        spans.push_back(static_cast<double>(std::next(it)->second - it->second));
+    }
+    if (spans.empty()) return std::nullopt;
+    std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+    const double frame = spans[spans.size() / 2];
     constexpr std::uint64_t kNear = 4;
-    std::vector<double> places;
+    std::optional<double> earliest;
     for (auto it = times_.lower_bound(count > kNear ? count - kNear : 0);
          it != times_.end() && it->first <= count + kNear; ++it) {
-      places.push_back(static_cast<double>(it->second) -
-                       (static_cast<double>(it->first) - static_cast<double>(count)) * frame);
+      const double placed = static_cast<double>(it->second) -
+                            (static_cast<double>(it->first) - static_cast<double>(count)) * frame;
+      earliest = std::min(earliest.value_or(placed), placed);
     }
-    if (places.size() < 3) return std::nullopt;
-    std::nth_element(places.begin(), places.begin() + places.size() / 2, places.end());
-    return static_cast<std::uint64_t>(places[places.size() / 2]);
+    if (!earliest) return std::nullopt;
+    return static_cast<std::uint64_t>(*earliest);
   }
 
  private:
+  static std::uint64_t Now() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  }
+
   // Asks for the notice of retrace `count` (0: at once).
   void Ask(std::uint64_t count) {
+    asked_[static_cast<std::uint32_t>(count)] = Now();
     xcb_present_notify_msc(connection_, root_, static_cast<std::uint32_t>(count), count, 0, 0);
     xcb_flush(connection_);
   }
@@ -98,11 +114,14 @@ class RetraceRecorder {
             notice->extension == present_opcode_ &&
             notice->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
           const std::uint64_t count = notice->msc;
-          if (notice->serial != 0 && notice->serial == static_cast<std::uint32_t>(count)) {
+          const auto asked = asked_.find(notice->serial);
+          constexpr std::uint64_t kAtOnce = 1000;
+          if (notice->serial != 0 && notice->serial == static_cast<std::uint32_t>(count) &&
+              asked != asked_.end() && notice->ust >= asked->second + kAtOnce) {
             std::lock_guard guard(lock_);
-            auto [it, added] = times_.emplace(count, notice->ust);
-            if (!added) it->second = std::min(it->second, notice->ust);
+            times_.emplace(count, notice->ust);
           }
+          if (asked != asked_.end()) asked_.erase(asked);
           // Asked anew from the count heard: after a stall the notices asked for before it
           // come at once, and those after it keep coming for their own retraces.
           if (count + 1 > asked_until) asked_until = count + 1;
@@ -120,5 +139,6 @@ class RetraceRecorder {
   std::uint32_t event_id_ = 0;
   std::thread thread_;
   mutable std::mutex lock_;
-  std::map<std::uint64_t, std::uint64_t> times_;  // count: the earliest time heard
+  std::map<std::uint32_t, std::uint64_t> asked_;  // serial: when it was asked for
+  std::map<std::uint64_t, std::uint64_t> times_;  // count: the time its notice gave
 };
