@@ -148,7 +148,7 @@ TEST_F(XRetraceTest, NoWaitEndsBeforeTheDisplaysOwnTimeOfItsRetrace) {
   XRetrace retrace;
   ASSERT_TRUE(retrace.Start(server.display(), MapWindow()));
   RetraceTimes times(server.display());
-  constexpr int kWaits = 120;
+  constexpr int kWaits = 200;
   std::uint64_t previous = 0;
   Waits waits;
   retrace.Await(0us);
