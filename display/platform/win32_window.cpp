@@ -204,10 +204,6 @@ class Win32Window final : public WindowBackend {
     if (const HWND window = window_) PostMessageW(window, kShowWords, 0, 0);
   }
 
-  // DwmFlush waits for the compositor's next frame, which follows the display's retrace.
-  // It runs on a thread of its own, so that the wait ends after two frames whatever
-  // DwmFlush does. Where it returns at once three times in a row (no compositor, or
-  // Wine), the wait sleeps a frame instead.
   // Wakes a wait for DwmFlush while the run is closing.
   void Closing(bool closing) override {
     std::lock_guard guard(flush_lock_);
@@ -215,6 +211,10 @@ class Win32Window final : public WindowBackend {
     flush_changed_.notify_all();
   }
 
+  // DwmFlush waits for the compositor's next frame, which follows the display's retrace.
+  // It runs on a thread of its own, so that the wait ends after two frames whatever
+  // DwmFlush does. Where it returns at once three times in a row (no compositor, or
+  // Wine), the wait sleeps a frame instead.
   bool AwaitRetrace() override {
     if (!flush_waits_) return false;
     // Two frames, of a rate taken between 10 and 500 per second: never more than 200 ms.
