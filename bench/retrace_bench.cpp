@@ -43,14 +43,9 @@ int main(int argc, char** argv) {
                 *std::min_element(intervals.begin(), intervals.end()),
                 *std::max_element(intervals.begin(), intervals.end()));
   } else {
-    int at = 0, early = 0, late = 0, ran_out = 0, beyond = 0, by_clock = 0, held = 0;
+    int at = 0, early = 0, late = 0, ran_out = 0, beyond = 0, by_clock = 0;
     const char* display = std::getenv("DISPLAY");
-    RetraceRecorder recorder(display ? display : "");
-    struct End {
-      std::uint64_t aimed_at, when;  // the retrace aimed at; when the wait ended
-      bool at;                       // counted as ended at it
-    };
-    std::vector<End> ends;
+    WaitEnds ends(display ? display : "");
     srandom(1);
     for (int i = 0; i < count; ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 50000));
@@ -60,29 +55,20 @@ int main(int argc, char** argv) {
         ++ran_out;
         continue;
       }
-      const auto now = std::chrono::steady_clock::now().time_since_epoch();
-      const bool before = wait.ended_at < wait.aimed_at;
-      ends.push_back({wait.aimed_at,
-                      static_cast<std::uint64_t>(
-                          std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                      wait.ended_at == wait.aimed_at && !before});
-      at += wait.ended_at == wait.aimed_at && !before;
-      early += before;
+      ends.Ended(wait.aimed_at);
+      early += wait.ended_at < wait.aimed_at;
       late += wait.ended_at > wait.aimed_at;
+      at += wait.ended_at == wait.aimed_at;
       beyond += wait.aimed_at > wait.read_at + 1;
       by_clock += wait.by_clock;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (const End& end : ends) {
-      const std::optional<std::uint64_t> time = recorder.TimeOf(end.aimed_at);
-      if (!time) continue;
-      ++held;
-      if (end.when + 1500 < *time) {
-        ++early;
-        at -= end.at;
-      }
-    }
-    std::printf("%d %d %d %d %d %d %d\n", at, early, late, ran_out, beyond, by_clock, held);
+    // Held against the display's time, a wait that ended at its count may still have
+    // ended early (the counter rounds).
+    const WaitEnds::Held held = ends.Check();
+    early += held.early;
+    at -= held.early;
+    const int held_count = held.held;
+    std::printf("%d %d %d %d %d %d %d\n", at, early, late, ran_out, beyond, by_clock, held_count);
   }
   CloseWindow();
 }

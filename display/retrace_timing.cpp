@@ -118,11 +118,14 @@ double RetraceHistory::Frame() const {
   return frame > 0 && Bounded(frame) ? frame : 0;
 }
 
-std::chrono::microseconds RetraceHistory::Limit() const {
+double RetraceHistory::Likely() const {
   const double learnt = Frame();
   const double frame = learnt > 0 ? learnt : reported_ > 0 ? reported_ : kUsualFrame;
-  return std::chrono::microseconds(
-      std::llround(std::clamp(2 * frame, 2 * kShortestFrame, kLongestWait)));
+  return std::clamp(frame, kShortestFrame, kLongestWait / 2);
+}
+
+std::chrono::microseconds RetraceHistory::Limit() const {
+  return std::chrono::microseconds(std::llround(2 * Likely()));
 }
 
 std::optional<std::uint64_t> RetraceHistory::Foretell(std::uint64_t count) const {
@@ -180,15 +183,23 @@ RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std:
 
 std::uint64_t HearOwnNotice(RetraceHistory& history, Retrace notice, std::uint64_t asked,
                             std::uint64_t now) {
-  // Notices come with their retrace or up to a millisecond early; the least early of the
-  // recent ones foretell the retraces' times.
+  // Notices come with their retrace or up to a millisecond early; the middle of the recent
+  // ones foretell the retraces' times.
   constexpr double kEarliest = 1500;
+  constexpr std::uint64_t kAtOnce = 1000;
   if (!history.CountsExactly()) {
     const std::optional<std::uint64_t> due = history.Foretell(notice.count);
-    if (due && static_cast<double>(*due) > static_cast<double>(notice.time) + kEarliest &&
-        static_cast<double>(*due - notice.time) <= history.Frame() / 2 + kUnevenness) {
+    const auto time = static_cast<double>(notice.time);
+    if (due && static_cast<double>(*due) > time + kEarliest &&
+        static_cast<double>(*due) - time <= history.Frame() / 2 + kUnevenness) {
       history.Read(notice, asked);
       return *due > now ? *due : 0;
+    }
+    if (!due && notice.time < asked + kAtOnce) {
+      // Answered at once, and nothing tells when that retrace comes: within half a frame.
+      history.Read(notice, asked);
+      const auto latest = static_cast<std::uint64_t>(std::llround(time + history.Likely() / 2));
+      return latest > now ? latest : 0;
     }
   }
   history.Heard(notice);

@@ -50,8 +50,11 @@ class RetraceHistory {
   // server was busy, so the time foretold follows the middle of the recent ones.
   std::optional<std::uint64_t> Foretell(std::uint64_t count) const;
 
-  // How long a wait may last at most: two frames, learnt or else reported (16.7 ms when
-  // neither is known), and never more than 200 ms.
+  // The frame length a wait goes by: learnt, or else reported, or else 16.7 ms; between
+  // 2 and 100 ms.
+  double Likely() const;
+
+  // How long a wait may last at most: two frames, and so never more than 200 ms.
   std::chrono::microseconds Limit() const;
 
   // How often the learning started over: retraces asked for before then may be told at
@@ -122,12 +125,14 @@ struct RetraceAim {
 RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std::uint64_t asked,
                             std::uint64_t now, std::uint64_t ended);
 
-// Hears the notice a wait asked for at `asked`, and returns 0 when the retrace it tells of
-// has come, or else the time it comes at. Mostly the notice comes with its retrace. But a
-// counter that rounds shows a retrace up to half a frame before it comes, and answers a
-// request for that count at once: a wait that asked late (the machine stalled after it
-// read the counter, or did not run it) hears of a retrace still to come. Such a notice,
-// well before the time the retraces heard of foretell, is only a reading, and the wait
-// goes on to that time.
+// Hears the notice a wait asked for, `asked` being the time just after the question went
+// out, and returns 0 when the retrace it tells of has come, or else the time it comes at.
+// Mostly the notice comes with its retrace. But a counter that rounds shows a retrace up
+// to half a frame before it comes, and answers a request for that count at once: a wait
+// that asked late (the machine stalled after it read the counter, or did not run it)
+// hears of a retrace still to come. Such a notice, well before the time the retraces heard
+// of foretell, is only a reading, and the wait goes on to that time; where they foretell
+// nothing, a notice answered at once (within a millisecond of the question) holds the wait
+// for half a frame.
 std::uint64_t HearOwnNotice(RetraceHistory& history, Retrace notice, std::uint64_t asked,
                             std::uint64_t now);

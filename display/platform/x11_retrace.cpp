@@ -105,13 +105,12 @@ XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds reported) {
     last_wait_.by_clock = true;
     return Outcome::Retrace;
   }
-  const std::uint64_t asked_aim = Microseconds(std::chrono::steady_clock::now());
   Retrace retrace;
   if (const Outcome outcome = Ask(aim.count, deadline, retrace); outcome != Outcome::Retrace) {
     return outcome;
   }
   const std::uint64_t still_to_come =
-      HearOwnNotice(history_, retrace, asked_aim, Microseconds(std::chrono::steady_clock::now()));
+      HearOwnNotice(history_, retrace, asked_, Microseconds(std::chrono::steady_clock::now()));
   if (still_to_come != 0) {
     const std::chrono::steady_clock::time_point due{std::chrono::microseconds(still_to_come)};
     if (const Outcome outcome = Pass(std::min(due, deadline)); outcome != Outcome::Retrace) {
@@ -132,6 +131,7 @@ XRetrace::Outcome XRetrace::Ask(std::uint64_t count, std::chrono::steady_clock::
   const xcb_void_cookie_t request =
       xcb_present_notify_msc(connection_, window_, serial, count, 0, 0);
   xcb_flush(connection_);
+  asked_ = Microseconds(std::chrono::steady_clock::now());
   for (;;) {
     switch (TakeIn(serial, request.sequence, got)) {
       case Arrived::Notice:

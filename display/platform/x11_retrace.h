@@ -81,6 +81,7 @@ class XRetrace {
   std::uint8_t present_opcode_ = 0;
   std::uint32_t serial_ = 0;
   int closing_ = -1;
+  std::uint64_t asked_ = 0;  // when Ask's question went out
   RetraceHistory history_;
   SightingLadder ladder_;
   std::uint64_t ended_ = 0;  // the retrace the last wait that met one ended at

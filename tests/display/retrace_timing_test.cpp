@@ -186,6 +186,18 @@ TEST(RetraceHistoryTest, ANoticeAnsweredAtOnceEndsNoWaitBeforeItsRetrace) {
     }
     const std::uint64_t in_time = display.TimeOf(1072);
     EXPECT_EQ(HearOwnNotice(history, display.Notice(1072), in_time - k60Hz / 2, in_time), 0u);
+
+    // Where no retraces were heard of yet: half a frame, which no counter that rounds
+    // shows a retrace before.
+    RetraceHistory fresh;
+    fresh.Read(display.Reading(read), read - 60);
+    const std::uint64_t held = HearOwnNotice(fresh, at_once, asked, asked + 50);
+    if (rounds) {
+      EXPECT_GE(held, display.TimeOf(1071));
+      EXPECT_LE(held, display.TimeOf(1071) + static_cast<std::uint64_t>(k60Hz / 2));
+    } else {
+      EXPECT_EQ(held, 0u);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // The display's own times of its retraces, heard on an X connection of the recorder's own,
-// against which a wait's end is held. The times (UST) are microseconds of the monotonic
+// and the waits held against them. The times (UST) are microseconds of the monotonic
 // clock, the clock of std::chrono::steady_clock.
 //
 // It asks for a notice of every retrace of the screen's root window: a window's count is
@@ -141,4 +141,41 @@ class RetraceRecorder {
   mutable std::mutex lock_;
   std::map<std::uint32_t, std::uint64_t> asked_;  // serial: when it was asked for
   std::map<std::uint64_t, std::uint64_t> times_;  // count: the time its notice gave
+};
+
+// Waits held against the display's own time of the retrace each aimed at. A machine that
+// stalls only makes a wait end later; one that ends before that time ended early.
+class WaitEnds {
+ public:
+  explicit WaitEnds(const std::string& display_name) : recorder_(display_name) {}
+
+  // A wait aimed at retrace `aimed_at` has just ended.
+  void Ended(std::uint64_t aimed_at) {
+    ended_.emplace_back(aimed_at, std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count());
+  }
+
+  struct Held {
+    int held = 0;   // waits whose retrace the display's notices placed
+    int early = 0;  // of those, ended before it
+  };
+  // Xvfb's notices, the game's and the recorder's, come up to a millisecond before the
+  // retrace, each by a timer of its own: the display's time is taken with half as much
+  // again for the recorder's placing.
+  Held Check() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the notices after the last
+    Held result;
+    for (const auto& [aimed_at, at] : ended_) {
+      const std::optional<std::uint64_t> time = recorder_.TimeOf(aimed_at);
+      if (!time) continue;
+      ++result.held;
+      if (static_cast<std::uint64_t>(at) + 1500 < *time) ++result.early;
+    }
+    return result;
+  }
+
+ private:
+  RetraceRecorder recorder_;
+  std::vector<std::pair<std::uint64_t, std::int64_t>> ended_;  // aimed at; when it ended
 };

@@ -131,8 +131,7 @@ TEST_F(SdlWindowTest, ACopiedPageReachesTheScreenPixelForPixel) {
 // a retrace.
 TEST_F(SdlWindowTest, EachWaitEndsAtALaterRetraceOfTheDisplay) {
   constexpr int kWaits = 30;
-  RetraceRecorder recorder(std::getenv("DISPLAY"));
-  std::vector<std::pair<std::uint64_t, std::chrono::steady_clock::time_point>> ends;
+  WaitEnds ends(std::getenv("DISPLAY"));
   WaitVSync();
   std::uint64_t previous = last_retrace_wait.ended_at;
   int at_retrace = 0;
@@ -144,23 +143,16 @@ TEST_F(SdlWindowTest, EachWaitEndsAtALaterRetraceOfTheDisplay) {
     ASSERT_EQ(wait.number, number + 1) << "the wait did not await the display's retrace";
     if (wait.outcome != XRetrace::Outcome::Retrace) continue;
     ++at_retrace;
-    ends.emplace_back(wait.aimed_at, std::chrono::steady_clock::now());
+    ends.Ended(wait.aimed_at);
     EXPECT_GE(wait.ended_at, wait.aimed_at);
     EXPECT_GT(wait.ended_at, previous) << "two waits ended at one retrace";
     previous = wait.ended_at;
   }
   EXPECT_GE(at_retrace, kWaits * 2 / 3);
-  // Never before the display's own time of that retrace (its notices come up to a
-  // millisecond early).
-  std::this_thread::sleep_for(200ms);
-  int held = 0;
-  for (const auto& [aimed_at, ended] : ends) {
-    const std::optional<std::uint64_t> time = recorder.TimeOf(aimed_at);
-    if (!time) continue;
-    ++held;
-    EXPECT_GE(ended.time_since_epoch() + 1500us, std::chrono::microseconds(*time)) << aimed_at;
-  }
-  EXPECT_GE(held, at_retrace / 2);
+  // Never before the display's own time of that retrace.
+  const WaitEnds::Held held = ends.Check();
+  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
+  EXPECT_GE(held.held, at_retrace / 2);
 }
 
 TEST_F(SdlWindowTest, AMinimisedWindowStillGetsItsWaitsEnded) {

@@ -43,47 +43,6 @@ void Count(const XRetrace::Wait& wait, std::uint64_t& previous, bool right_after
   previous = wait.ended_at;
 }
 
-std::uint64_t Now() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
-
-// Waits held against the display's own time of the retrace each aimed at. A machine that
-// stalls only makes a wait end later; one that ends before that time ended early.
-class RetraceTimes {
- public:
-  explicit RetraceTimes(const std::string& display) : recorder_(display) {}
-
-  // The wait that has just ended.
-  void Ended(const XRetrace::Wait& wait) {
-    if (wait.outcome == XRetrace::Outcome::Retrace) ended_.push_back({wait.aimed_at, Now()});
-  }
-
-  struct Held {
-    int held = 0;   // waits whose retrace the display's notices placed
-    int early = 0;  // of those, ended before it
-  };
-  // Xvfb's notices, the game's and the recorder's, come up to a millisecond before the
-  // retrace, each by a timer of its own: the display's time is taken with that much more
-  // and a half for the recorder's placing.
-  Held Check() const {
-    std::this_thread::sleep_for(200ms);  // for the notices of the retraces after the last
-    Held result;
-    for (const auto& [aimed_at, at] : ended_) {
-      const std::optional<std::uint64_t> time = recorder_.TimeOf(aimed_at);
-      if (!time) continue;
-      ++result.held;
-      if (at + 1500 < *time) ++result.early;
-    }
-    return result;
-  }
-
- private:
-  RetraceRecorder recorder_;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ended_;  // aimed at; when it ended
-};
-
 class XRetraceTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -114,7 +73,7 @@ class XRetraceTest : public testing::Test {
 TEST_F(XRetraceTest, AfterLongIdlingAWaitEndsAtTheNextRetraceThoughTheFrameLengthIsOff) {
   XRetrace retrace;
   ASSERT_TRUE(retrace.Start(server.display(), MapWindow()));
-  RetraceTimes times(server.display());
+  WaitEnds times(server.display());
   const auto frame = std::chrono::microseconds(16667 * 999 / 1000);
   std::uint64_t previous = 0;
   Waits before, after;
@@ -129,13 +88,14 @@ TEST_F(XRetraceTest, AfterLongIdlingAWaitEndsAtTheNextRetraceThoughTheFrameLengt
   for (int i = 0; i < kWaits; ++i) {
     retrace.Await(frame);
     Count(retrace.last_wait(), previous, false, after);
-    times.Ended(retrace.last_wait());
+    if (retrace.last_wait().outcome == XRetrace::Outcome::Retrace)
+      times.Ended(retrace.last_wait().aimed_at);
   }
   EXPECT_GE(after.at_retrace, kWaits * 2 / 3) << "the waits ran into their limit";
   EXPECT_EQ(after.beyond_next, 0);
   EXPECT_EQ(after.early, 0);
   EXPECT_EQ(after.not_later, 0);
-  const RetraceTimes::Held held = times.Check();
+  const WaitEnds::Held held = times.Check();
   EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
   EXPECT_GE(held.held, after.at_retrace / 2);
 }
@@ -147,7 +107,7 @@ TEST_F(XRetraceTest, AfterLongIdlingAWaitEndsAtTheNextRetraceThoughTheFrameLengt
 TEST_F(XRetraceTest, NoWaitEndsBeforeTheDisplaysOwnTimeOfItsRetrace) {
   XRetrace retrace;
   ASSERT_TRUE(retrace.Start(server.display(), MapWindow()));
-  RetraceTimes times(server.display());
+  WaitEnds times(server.display());
   constexpr int kWaits = 200;
   std::uint64_t previous = 0;
   Waits waits;
@@ -156,12 +116,13 @@ TEST_F(XRetraceTest, NoWaitEndsBeforeTheDisplaysOwnTimeOfItsRetrace) {
     std::this_thread::sleep_for(std::chrono::microseconds(20000 + i * 7919 % 16667));
     retrace.Await(0us);  // Xvfb's mode gives no rate
     Count(retrace.last_wait(), previous, false, waits);
-    times.Ended(retrace.last_wait());
+    if (retrace.last_wait().outcome == XRetrace::Outcome::Retrace)
+      times.Ended(retrace.last_wait().aimed_at);
   }
   EXPECT_GE(waits.at_retrace, kWaits * 2 / 3) << "the waits ran into their limit";
   EXPECT_GE(waits.by_clock, kWaits / 6) << "too few waits ended by the game's clock to tell";
   EXPECT_EQ(waits.early, 0);
-  const RetraceTimes::Held held = times.Check();
+  const WaitEnds::Held held = times.Check();
   EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
   EXPECT_GE(held.held, waits.at_retrace / 2);
 }
@@ -178,7 +139,7 @@ TEST_F(XRetraceTest, InA75HzModeWithRetracesAt60HzWaitsEndAtTheNextRetrace) {
   setenv("DISPLAY", server.display().c_str(), 1);
   UseWindowBackend(MakeSdlWindow());
   ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
-  RetraceTimes times(server.display());
+  WaitEnds times(server.display());
   constexpr int kWaits = 40;
   std::uint64_t previous = 0;
   Waits waits;
@@ -188,10 +149,11 @@ TEST_F(XRetraceTest, InA75HzModeWithRetracesAt60HzWaitsEndAtTheNextRetrace) {
     if (!right_after) std::this_thread::sleep_for(std::chrono::milliseconds(20 + 37 * i % 180));
     WaitVSync();
     Count(last_retrace_wait, previous, right_after, waits);
-    times.Ended(last_retrace_wait);
+    if (last_retrace_wait.outcome == XRetrace::Outcome::Retrace)
+      times.Ended(last_retrace_wait.aimed_at);
   }
   CloseWindow();
-  const RetraceTimes::Held held = times.Check();
+  const WaitEnds::Held held = times.Check();
   EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
   EXPECT_GE(held.held, waits.at_retrace / 2);
   EXPECT_GE(waits.at_retrace, kWaits * 2 / 3) << "the waits ran into their limit";
