@@ -155,6 +155,37 @@ TEST(RetraceHistoryTest, AForetellingTheReadingRulesOutIsNotUsed) {
   EXPECT_EQ(aim.due, 0u);
 }
 
+// The frame a wait goes by, and so its limit of two frames: what the retraces showed
+// while it lies within bounds, else what the mode reports; never more than 200 ms.
+TEST(RetraceHistoryTest, TheFrameLearntIsBelievedOnlyWithinBounds) {
+  struct Bound {
+    const char* name;
+    double retraces;  // the frame the retraces come at (0: none heard)
+    double reported;  // the frame the mode reports (0: none)
+    double limit;     // microseconds
+  };
+  const Bound bounds[] = {
+      {"nothing known", 0, 0, 2 * k60Hz},
+      {"learnt, no mode", k60Hz, 0, 2 * k60Hz},
+      {"learnt within twice the mode's", k60Hz, 1e6 / 75, 2 * k60Hz},
+      {"learnt more than twice the mode's", k60Hz, k144Hz / 1.5, 2 * k144Hz / 1.5},
+      {"a mode of 1 Hz", 0, 1e6, 200000},
+      {"a mode of 1000 Hz", 0, 1000, 4000},
+      {"retraces a second apart", 1e6, 0, 2 * k60Hz},
+      {"retraces 1 ms apart", 1000, 0, 2 * k60Hz},
+  };
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(b.name);
+    RetraceHistory history;
+    history.Reported(b.reported);
+    if (b.retraces > 0) {
+      const Display display{false, b.retraces};
+      for (std::uint64_t k = 1001; k <= 1010; ++k) history.Heard(display.Notice(k));
+    }
+    EXPECT_NEAR(static_cast<double>(history.Limit().count()), b.limit, 2);
+  }
+}
+
 // A wait that asked for its retrace's notice late, the machine having stalled after it
 // read the counter, is answered at once when the counter already shows that count. One
 // that rounds shows it up to half a frame before the retrace comes: the wait goes on to
