@@ -180,28 +180,3 @@ RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std:
   if (std::abs(Signed(*due, reading.time)) > history.Frame() / 2) return next;
   return {reading.count, *due};
 }
-
-std::uint64_t HearOwnNotice(RetraceHistory& history, Retrace notice, std::uint64_t asked,
-                            std::uint64_t now) {
-  // Notices come with their retrace or up to a millisecond early; the middle of the recent
-  // ones foretell the retraces' times.
-  constexpr double kEarliest = 1500;
-  constexpr std::uint64_t kAtOnce = 1000;
-  if (!history.CountsExactly()) {
-    const std::optional<std::uint64_t> due = history.Foretell(notice.count);
-    const auto time = static_cast<double>(notice.time);
-    if (due && static_cast<double>(*due) > time + kEarliest &&
-        static_cast<double>(*due) - time <= history.Frame() / 2 + kUnevenness) {
-      history.Read(notice, asked);
-      return *due > now ? *due : 0;
-    }
-    if (!due && notice.time < asked + kAtOnce) {
-      // Answered at once, and nothing tells when that retrace comes: within half a frame.
-      history.Read(notice, asked);
-      const auto latest = static_cast<std::uint64_t>(std::llround(time + history.Likely() / 2));
-      return latest > now ? latest : 0;
-    }
-  }
-  history.Heard(notice);
-  return 0;
-}

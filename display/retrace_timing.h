@@ -124,15 +124,3 @@ struct RetraceAim {
 // display reports one a little early and then still counts it as to come.
 RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std::uint64_t asked,
                             std::uint64_t now, std::uint64_t ended);
-
-// Hears the notice a wait asked for, `asked` being the time just after the question went
-// out, and returns 0 when the retrace it tells of has come, or else the time it comes at.
-// Mostly the notice comes with its retrace. But a counter that rounds shows a retrace up
-// to half a frame before it comes, and answers a request for that count at once: a wait
-// that asked late (the machine stalled after it read the counter, or did not run it)
-// hears of a retrace still to come. Such a notice, well before the time the retraces heard
-// of foretell, is only a reading, and the wait goes on to that time; where they foretell
-// nothing, a notice answered at once (within a millisecond of the question) holds the wait
-// for half a frame.
-std::uint64_t HearOwnNotice(RetraceHistory& history, Retrace notice, std::uint64_t asked,
-                            std::uint64_t now);

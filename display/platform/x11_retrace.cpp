@@ -70,10 +70,8 @@ XRetrace::Outcome XRetrace::Await(std::chrono::microseconds reported) {
 void XRetrace::AskForSightings() {
   const std::uint64_t now = Microseconds(std::chrono::steady_clock::now());
   if (!ladder_.Due(ended_, history_, now)) return;
-  for (int rung = 0; rung < SightingLadder::kRungs; ++rung) {
-    xcb_present_notify_msc(connection_, window_, ++serial_ & ~kReading,
-                           ended_ + (std::uint64_t{1} << rung), 0, 0);
-  }
+  for (int rung = 0; rung < SightingLadder::kRungs; ++rung)
+    NotifyAt(++serial_ & ~kReading, ended_ + (std::uint64_t{1} << rung));
   xcb_flush(connection_);
   ladder_.Asked(ended_, history_, now);
 }
@@ -109,31 +107,29 @@ XRetrace::Outcome XRetrace::AwaitRetrace(std::chrono::microseconds reported) {
   if (const Outcome outcome = Ask(aim.count, deadline, retrace); outcome != Outcome::Retrace) {
     return outcome;
   }
-  const std::uint64_t still_to_come =
-      HearOwnNotice(history_, retrace, asked_, Microseconds(std::chrono::steady_clock::now()));
-  if (still_to_come != 0) {
-    const std::chrono::steady_clock::time_point due{std::chrono::microseconds(still_to_come)};
-    if (const Outcome outcome = Pass(std::min(due, deadline)); outcome != Outcome::Retrace) {
-      return outcome;
-    }
-    if (std::chrono::steady_clock::now() < due) return Outcome::TimedOut;
-    last_wait_.by_clock = true;
-  }
   last_wait_.ended_at = ended_ = retrace.count;
   return Outcome::Retrace;
 }
 
+std::uint32_t XRetrace::NotifyAt(std::uint32_t serial, std::uint64_t count) {
+  // With divisor 0 a notice comes at retrace `count`, or at once when the counter has
+  // reached it. A counter that rounds shows a retrace up to half a frame before it comes,
+  // so a request that went out late (the machine stalled after the counter was read, or
+  // did not run the game) would be answered at once, before its retrace. With divisor 1 a
+  // count the counter has reached is taken for the next one: the notice comes at a
+  // retrace, if one late.
+  return xcb_present_notify_msc(connection_, window_, serial, count, count == 0 ? 0 : 1, 0)
+      .sequence;
+}
+
 XRetrace::Outcome XRetrace::Ask(std::uint64_t count, std::chrono::steady_clock::time_point deadline,
                                 Retrace& got) {
-  // With divisor 0 the notice comes at retrace `count`, or at once when the counter has
-  // reached it; reading the counter is asking for count 0.
+  // Reading the counter is asking for count 0 with divisor 0: the answer comes at once.
   const std::uint32_t serial = (++serial_ & ~kReading) | (count == 0 ? kReading : 0);
-  const xcb_void_cookie_t request =
-      xcb_present_notify_msc(connection_, window_, serial, count, 0, 0);
+  const std::uint32_t sequence = NotifyAt(serial, count);
   xcb_flush(connection_);
-  asked_ = Microseconds(std::chrono::steady_clock::now());
   for (;;) {
-    switch (TakeIn(serial, request.sequence, got)) {
+    switch (TakeIn(serial, sequence, got)) {
       case Arrived::Notice:
         return Outcome::Retrace;
       case Arrived::Error:
@@ -200,10 +196,9 @@ XRetrace::Arrived XRetrace::TakeIn(std::uint32_t serial, std::uint32_t sequence,
       continue;
     }
     const Retrace retrace{notice->msc, notice->ust};
-    // A wait's notice that came after its wait ran out tells when a retrace came; a
-    // reading's only sometimes (see RetraceHistory::Read), and the awaited one's is for
-    // the wait to judge (see HearOwnNotice).
-    if ((notice->serial & kReading) == 0 && notice->serial != serial) history_.Heard(retrace);
+    // A wait's notice, this wait's or one that came after its wait ran out, tells when a
+    // retrace came; a reading's only sometimes (see RetraceHistory::Read).
+    if ((notice->serial & kReading) == 0) history_.Heard(retrace);
     if (serial != 0 && notice->serial == serial) {
       got = retrace;
       return Arrived::Notice;

@@ -58,6 +58,9 @@ class XRetrace {
 
  private:
   Outcome AwaitRetrace(std::chrono::microseconds reported);
+  // Asks for a notice at retrace `count`, or at once with the counter as it stands (0).
+  // Returns the request's sequence number.
+  std::uint32_t NotifyAt(std::uint32_t serial, std::uint64_t count);
   // Asks for a notice at retrace `count` (0: at once, with the counter as it stands) and
   // waits for it until `deadline`, hearing every retrace that other notices report.
   // Retrace: it came.
@@ -81,7 +84,6 @@ class XRetrace {
   std::uint8_t present_opcode_ = 0;
   std::uint32_t serial_ = 0;
   int closing_ = -1;
-  std::uint64_t asked_ = 0;  // when Ask's question went out
   RetraceHistory history_;
   SightingLadder ladder_;
   std::uint64_t ended_ = 0;  // the retrace the last wait that met one ended at

@@ -186,52 +186,6 @@ TEST(RetraceHistoryTest, TheFrameLearntIsBelievedOnlyWithinBounds) {
   }
 }
 
-// A wait that asked for its retrace's notice late, the machine having stalled after it
-// read the counter, is answered at once when the counter already shows that count. One
-// that rounds shows it up to half a frame before the retrace comes: the wait goes on to
-// its time. Where the counter counts exactly, that retrace is past; and a notice that came
-// in its own time ends the wait.
-TEST(RetraceHistoryTest, ANoticeAnsweredAtOnceEndsNoWaitBeforeItsRetrace) {
-  for (const bool rounds : {true, false}) {
-    SCOPED_TRACE(rounds ? "a counter that rounds" : "one that counts exactly");
-    const Display display{rounds, k60Hz};
-    RetraceHistory history;
-    for (std::uint64_t k = 1001; k <= 1060; ++k) history.Heard(display.Notice(k));
-    const std::uint64_t read = display.TimeOf(1070) + static_cast<std::uint64_t>(0.2 * k60Hz);
-    history.Read(display.Reading(read), read - 60);
-    const RetraceAim aim = AimAtNextRetrace(history, display.Reading(read), read - 60, read, 1060);
-    ASSERT_EQ(aim.count, 1071u);
-    ASSERT_EQ(aim.due, 0u);
-
-    // Asked 0.3 frames before the retrace, or after it where the counter shows it only then.
-    const std::uint64_t asked =
-        rounds ? display.TimeOf(1071) - static_cast<std::uint64_t>(0.3 * k60Hz)
-               : display.TimeOf(1071) + static_cast<std::uint64_t>(0.3 * k60Hz);
-    const Retrace at_once = rounds ? Retrace{1071, asked + 40} : display.Reading(asked + 40);
-    ASSERT_EQ(at_once.count, 1071u);
-    const std::uint64_t due = HearOwnNotice(history, at_once, asked, asked + 50);
-    if (rounds) {
-      EXPECT_NEAR(static_cast<double>(due), static_cast<double>(display.TimeOf(1071)), 1000);
-    } else {
-      EXPECT_EQ(due, 0u);
-    }
-    const std::uint64_t in_time = display.TimeOf(1072);
-    EXPECT_EQ(HearOwnNotice(history, display.Notice(1072), in_time - k60Hz / 2, in_time), 0u);
-
-    // Where no retraces were heard of yet: half a frame, which no counter that rounds
-    // shows a retrace before.
-    RetraceHistory fresh;
-    fresh.Read(display.Reading(read), read - 60);
-    const std::uint64_t held = HearOwnNotice(fresh, at_once, asked, asked + 50);
-    if (rounds) {
-      EXPECT_GE(held, display.TimeOf(1071));
-      EXPECT_LE(held, display.TimeOf(1071) + static_cast<std::uint64_t>(k60Hz / 2));
-    } else {
-      EXPECT_EQ(held, 0u);
-    }
-  }
-}
-
 // The window's retraces in a simulation of whole runs: the monitors it is on, each with a
 // counter that runs at its own pace (or stands still), and the game's waits on them as
 // the X connection makes them, notices, readings, ladders of sightings and all.
@@ -308,11 +262,11 @@ struct Display {
     const std::uint64_t k = Whole(std::floor(count));
     return {k, Whole(m.TimeOf(static_cast<double>(k)))};
   }
-  // The notice of retrace `count` asked for at `time`, on the monitor the window is on.
+  // The notice of retrace `count` asked for at `time`, on the monitor the window is on. A
+  // count the counter has reached is taken for the next one (divisor 1).
   Notice Asked(double time, std::uint64_t count, bool own) const {
     const Monitor& m = monitors[MonitorAt(time)];
-    const Retrace now = Reading(time);
-    if (count <= now.count) return {time, now, own};
+    count = std::max(count, Reading(time).count + 1);
     const double due = m.TimeOf(static_cast<double>(count));
     const double early = m.rounds ? static_cast<double>((count * 397) % 1000) : 0;
     return {std::max(time, due - early), {count, Whole(due - early)}, own};
@@ -368,13 +322,9 @@ class Game {
     } else {
       pending_.push_back(display_.Asked(begun, aim.count, true));
       if (const std::optional<Notice> own = HearUntil(deadline, true)) {
-        const auto due = static_cast<double>(
-            HearOwnNotice(history_, own->said, Whole(begun), Whole(own->arrives)));
-        wait.ended = std::max(own->arrives, due);
-        wait.retrace = wait.ended <= deadline;
-        if (wait.retrace) ended_ = own->said.count;
-        HearUntil(std::min(wait.ended, deadline));
-        wait.ended = std::min(wait.ended, deadline);
+        wait.ended = own->arrives;
+        wait.retrace = true;
+        ended_ = own->said.count;
       }
     }
     if (wait.retrace && ladder_.Due(ended_, history_, Whole(wait.ended))) {
@@ -389,20 +339,19 @@ class Game {
   static std::uint64_t Whole(double time) { return static_cast<std::uint64_t>(time); }
 
   // Hears what arrives until `until`, in the order it arrives; with `own`, stops at the
-  // wait's own notice, which the wait judges. Every other notice is heard, as the X
-  // connection does.
+  // wait's own notice. Every notice but a reading is heard, as the X connection does.
   std::optional<Notice> HearUntil(double until, bool own = false) {
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const Notice& a, const Notice& b) { return a.arrives < b.arrives; });
     std::size_t i = 0;
     std::optional<Notice> found;
     for (; i < pending_.size() && pending_[i].arrives <= until; ++i) {
+      history_.Heard(pending_[i].said);
       if (own && pending_[i].own) {
         found = pending_[i];
         ++i;
         break;
       }
-      history_.Heard(pending_[i].said);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
     for (Notice& notice : pending_) notice.own = false;  // a wait that ran out: heard later
