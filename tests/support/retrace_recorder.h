@@ -58,11 +58,9 @@ class RetraceRecorder {
   RetraceRecorder& operator=(const RetraceRecorder&) = delete;
 
   // The display's time of retrace `count`, the earliest the notices heard near it place
-  // it: each that came for the retrace it was asked for places the retraces near it one
-  // frame apart, and one that came late (the server was not scheduled at once, or was
-  // frozen) only places them later. A notice answered at once (asked for a count the
-  // counter already showed, when this recorder was frozen) is not heard: a counter that
-  // rounds shows a retrace before it comes. Empty when no notice near it was heard.
+  // it: each notice places the retraces near it one frame apart, and one that came late
+  // (the server was not scheduled at once, or was frozen) only places them later. Empty
+  // when no notice near it was heard.
   std::optional<std::uint64_t> TimeOf(std::uint64_t count) const {
     std::lock_guard guard(lock_);
     // The frame: the middle of the spans between retraces heard one after the other.
@@ -87,20 +85,16 @@ class RetraceRecorder {
   }
 
  private:
-  static std::uint64_t Now() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-  }
-
-  // Asks for the notice of retrace `count` (0: at once).
+  // Asks for the notice of retrace `count`, or at once with the counter as it stands (0).
+  // With divisor 1 a count the counter has reached (the recorder was frozen) is taken for
+  // the next one: every notice but the first comes by the server's timer, at a retrace.
   void Ask(std::uint64_t count) {
-    asked_[static_cast<std::uint32_t>(count)] = Now();
-    xcb_present_notify_msc(connection_, root_, static_cast<std::uint32_t>(count), count, 0, 0);
+    xcb_present_notify_msc(connection_, root_, static_cast<std::uint32_t>(count), count,
+                           count == 0 ? 0 : 1, 0);
     xcb_flush(connection_);
   }
 
-  // Keeps eight notices asked for ahead and records each that comes for its retrace.
+  // Keeps eight notices asked for ahead and records each.
   void Listen() {
     constexpr std::uint64_t kAhead = 8;
     std::uint64_t asked_until = 0;
@@ -114,16 +108,12 @@ class RetraceRecorder {
             notice->extension == present_opcode_ &&
             notice->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
           const std::uint64_t count = notice->msc;
-          const auto asked = asked_.find(notice->serial);
-          constexpr std::uint64_t kAtOnce = 1000;
-          if (notice->serial != 0 && notice->serial == static_cast<std::uint32_t>(count) &&
-              asked != asked_.end() && notice->ust >= asked->second + kAtOnce) {
+          if (notice->serial != 0) {
             std::lock_guard guard(lock_);
             times_.emplace(count, notice->ust);
           }
-          if (asked != asked_.end()) asked_.erase(asked);
           // Asked anew from the count heard: after a stall the notices asked for before it
-          // come at once, and those after it keep coming for their own retraces.
+          // come at the next retrace, and those after it keep coming for their own.
           if (count + 1 > asked_until) asked_until = count + 1;
           while (asked_until <= count + kAhead) Ask(asked_until++);
         }
@@ -139,7 +129,6 @@ class RetraceRecorder {
   std::uint32_t event_id_ = 0;
   std::thread thread_;
   mutable std::mutex lock_;
-  std::map<std::uint32_t, std::uint64_t> asked_;  // serial: when it was asked for
   std::map<std::uint64_t, std::uint64_t> times_;  // count: the time its notice gave
 };
 
