@@ -138,14 +138,8 @@ XRetrace::Outcome XRetrace::Ask(std::uint64_t count, std::chrono::steady_clock::
         break;
     }
     if (xcb_connection_has_error(connection_)) return Outcome::Unavailable;
-    switch (Sleep(deadline)) {
-      case Woke::Deadline:
-        return Outcome::TimedOut;
-      case Woke::Closing:
-        return Outcome::Closing;
-      case Woke::Readable:
-        break;
-    }
+    const Woke woke = Sleep(deadline);
+    if (woke != Woke::Readable) return woke == Woke::Closing ? Outcome::Closing : Outcome::TimedOut;
   }
 }
 
@@ -154,14 +148,8 @@ XRetrace::Outcome XRetrace::Pass(std::chrono::steady_clock::time_point until) {
   for (;;) {
     TakeIn(0, 0, ignored);
     if (xcb_connection_has_error(connection_)) return Outcome::Unavailable;
-    switch (Sleep(until)) {
-      case Woke::Deadline:
-        return Outcome::Retrace;
-      case Woke::Closing:
-        return Outcome::Closing;
-      case Woke::Readable:
-        break;
-    }
+    const Woke woke = Sleep(until);
+    if (woke != Woke::Readable) return woke == Woke::Closing ? Outcome::Closing : Outcome::Retrace;
   }
 }
 
