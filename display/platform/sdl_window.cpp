@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -27,7 +28,9 @@
 #include "display/platform/system_window.h"
 #include "display/platform/window_thread.h"
 #include "display/platform/x11_errors.h"
+#include "display/platform/x11_resources.h"
 #include "display/platform/x11_retrace.h"
+#include "display/window_scale.h"
 
 namespace {
 
@@ -140,6 +143,30 @@ Keystroke PressOf(const SDL_Keysym& keysym) {
     }
   }
   return press;
+}
+
+// The dots per inch the desktop asks for: on X11 the Xft.dpi resource, which GNOME and
+// KDE set; elsewhere, or without it, none.
+std::optional<double> DesktopDpi(const SDL_SysWMinfo& info) {
+  if (info.subsystem != SDL_SYSWM_X11) return {};
+  const std::optional<std::string> text = XResourceOf(info.info.x11.display, "Xft.dpi", "Xft.Dpi");
+  return text ? DpiOfText(*text) : std::nullopt;
+}
+
+// Sizes the window to the scale for `dpi` that fits the work area of its screen, less the
+// frame the window manager has told of, and centres it there. Returns the scale.
+int ScaleToDesktop(SDL_Window* window, std::optional<double> dpi) {
+  SDL_Rect work{};
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &work) != 0) return 1;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+    top = left = bottom = right = 0;
+  const int k = WindowScale(dpi, {work.w - left - right, work.h - top - bottom});
+  const int width = PageWidth * k, height = PageHeight * k;
+  SDL_SetWindowSize(window, width, height);
+  SDL_SetWindowPosition(window, work.x + left + (work.w - left - right - width) / 2,
+                        work.y + top + (work.h - top - bottom - height) / 2);
+  return k;
 }
 
 // SDL's Wayland back end reports a broken connection to the compositor as SDL_QUIT. On
@@ -286,15 +313,22 @@ class SdlWindow final : public WindowBackend {
       window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 PageWidth, PageHeight, SDL_WINDOW_HIDDEN);
     }
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (window && !SDL_GetWindowWMInfo(window, &info)) info.subsystem = SDL_SYSWM_UNKNOWN;
     if (window) {
       SetWindowIcon(window);
+      const std::optional<double> dpi = DesktopDpi(info);
+      scale_ = ScaleToDesktop(window, dpi);
       SDL_ShowWindow(window);
+      // Now with the frame the window manager put around it, which may not leave room.
+      if (scale_ > 1) scale_ = ScaleToDesktop(window, dpi);
       renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     // XRGB: the top byte of a colour is never shown.
     if (renderer) {
       texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  PageWidth, PageHeight);
+                                  PageWidth * scale_, PageHeight * scale_);
     }
     if (!texture || DisplayWasLost()) {
       if (DisplayWasLost()) return;  // SDL is left as it is, as at the end of Run
@@ -304,9 +338,7 @@ class SdlWindow final : public WindowBackend {
       thread_.Set(Phase::Failed);
       return;
     }
-    SDL_SysWMinfo info{};
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    if (info.subsystem == SDL_SYSWM_X11) {
       x_fd_ = XlibConnectionFd(info.info.x11.display);
       // Here rather than on the game's thread: connecting makes round trips to a server
       // that may not answer, and the game's wait for the window ends on a signal.
@@ -462,12 +494,7 @@ class SdlWindow final : public WindowBackend {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-      ReadVisiblePage([&](const Colour* page) {
-        for (int y = 0; y < PageHeight; ++y) {
-          std::memcpy(static_cast<char*>(pixels) + y * pitch, page + y * PageWidth,
-                      PageWidth * sizeof(Colour));
-        }
-      });
+      ReadVisiblePage([&](const Colour* page) { ScalePage(page, scale_, pixels, pitch); });
       SDL_UnlockTexture(texture);
     }
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -475,6 +502,7 @@ class SdlWindow final : public WindowBackend {
   }
 
   WindowThread thread_;
+  int scale_ = 1;  // the window's thread only: each pixel of the page a scale_ x scale_ block
   std::atomic<bool> quit_{false};
   std::atomic<bool> dirty_{false};
   KeyEvents key_events_;  // the window's thread only
