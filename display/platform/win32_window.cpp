@@ -22,6 +22,7 @@
 #include "display/platform/msaa_screen.h"
 #include "display/platform/system_window.h"
 #include "display/platform/window_thread.h"
+#include "display/window_scale.h"
 
 namespace {
 
@@ -147,6 +148,53 @@ Keystroke PressOf(WPARAM key, LPARAM flags) {
     press.num_lock = false;
   }
   return press;
+}
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+// A function of user32 that older Windows lack, or null.
+template <typename Function>
+Function User32(const char* name) {
+  const FARPROC found = GetProcAddress(GetModuleHandleW(L"user32"), name);
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The dots per inch of the monitor the window is on (Windows 10 1607 on), or else the
+// system's.
+UINT DpiOf(HWND window) {
+  static const auto dpi_for_window = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  if (dpi_for_window) return dpi_for_window(window);
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+// The window's outer size for a client area of `width` x `height` at `dpi`: the frame grows
+// with the monitor's dots per inch.
+SIZE FrameFor(int width, int height, UINT dpi) {
+  static const auto adjust_for_dpi =
+      User32<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+  RECT frame{0, 0, width, height};
+  if (!adjust_for_dpi || !adjust_for_dpi(&frame, kStyle, FALSE, 0, dpi))
+    AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The scale for `dpi` at which the window, frame and all, fits the work area of `monitor`.
+// Sets the window's outer size for it in `size`, and the work area in `work`.
+int ScaleOn(HMONITOR monitor, UINT dpi, SIZE& size, RECT& work) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(monitor, &info)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+  work = info.rcWork;
+  const SIZE frame = FrameFor(0, 0, dpi);
+  const int k =
+      WindowScale(dpi, {work.right - work.left - frame.cx, work.bottom - work.top - frame.cy});
+  size = FrameFor(PageWidth * k, PageHeight * k, dpi);
+  return k;
 }
 
 std::wstring Wide(const std::string& text) {
@@ -277,15 +325,20 @@ class Win32Window final : public WindowBackend {
     window_class.lpszClassName = L"Zwickelspiel";
     RegisterClassExW(&window_class);  // fails harmlessly when already registered
 
-    RECT frame{0, 0, PageWidth, PageHeight};
-    AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const HWND window = CreateWindowExW(0, window_class.lpszClassName, Wide(title).c_str(), kStyle,
-                                        work.left + (work.right - work.left - width) / 2,
-                                        work.top + (work.bottom - work.top - height) / 2, width,
-                                        height, nullptr, nullptr, instance, this);
+    // Created hidden on the primary monitor, then sized for the dots per inch of the
+    // monitor it is on.
+    const HWND window =
+        CreateWindowExW(0, window_class.lpszClassName, Wide(title).c_str(), kStyle, CW_USEDEFAULT,
+                        CW_USEDEFAULT, PageWidth, PageHeight, nullptr, nullptr, instance, this);
+    if (window) {
+      SIZE size{};
+      RECT work{};
+      scale_ =
+          ScaleOn(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), DpiOf(window), size, work);
+      SetWindowPos(window, nullptr, work.left + (work.right - work.left - size.cx) / 2,
+                   work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (!window) {
       if (com) CoUninitialize();
       thread_.Set(Phase::Failed);
@@ -365,6 +418,11 @@ class Win32Window final : public WindowBackend {
         return 0;
       case WM_ERASEBKGND:
         return 1;  // the page covers the whole client area
+      case WM_DPICHANGED:
+        // Moved to a monitor of other dots per inch: the size for its scale, where Windows
+        // suggests, so that the window stays on the monitor it was dragged to.
+        MovedToDpi(window, LOWORD(w), *reinterpret_cast<const RECT*>(l));
+        return 0;
       case kShowPage:
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
@@ -423,21 +481,34 @@ class Win32Window final : public WindowBackend {
     key_events_.Text(text);
   }
 
+  void MovedToDpi(HWND window, UINT dpi, const RECT& suggested) {
+    SIZE size{};
+    RECT work{};
+    scale_ = ScaleOn(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi, size, work);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, FALSE);
+  }
+
   void Paint(HWND window) {
     PAINTSTRUCT paint;
     const HDC context = BeginPaint(window, &paint);
+    const int width = PageWidth * scale_, height = PageHeight * scale_;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = PageWidth;
-    info.bmiHeader.biHeight = -PageHeight;  // top row first
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    // 0x00RRGGBB is Windows' own order for 32-bit pixels: the page goes out as it is.
+    // 0x00RRGGBB is Windows' own order for 32-bit pixels: the page goes out as it is, each
+    // pixel a block of the window's scale.
+    shown_.resize(static_cast<std::size_t>(width) * height);
     ReadVisiblePage([&](const Colour* page) {
-      SetDIBitsToDevice(context, 0, 0, PageWidth, PageHeight, 0, 0, 0, PageHeight, page, &info,
-                        DIB_RGB_COLORS);
+      ScalePage(page, scale_, shown_.data(), width * static_cast<std::ptrdiff_t>(sizeof(Colour)));
     });
+    SetDIBitsToDevice(context, 0, 0, width, height, 0, 0, 0, height, shown_.data(), &info,
+                      DIB_RGB_COLORS);
     EndPaint(window, &paint);
   }
 
@@ -447,6 +518,8 @@ class Win32Window final : public WindowBackend {
   std::atomic<double> refresh_rate_{0};
   KeyEvents key_events_;                // the window's thread only
   char16_t high_surrogate_ = 0;         // the window's thread only
+  int scale_ = 1;                       // the window's thread only: each pixel a block
+  std::vector<Colour> shown_;           // the window's thread only: the page at that scale
   std::string title_;                   // the window's thread only
   std::unique_ptr<MsaaScreen> screen_;  // the window's thread only, once a reader came
   std::atomic<bool> words_wanted_{false};
@@ -466,10 +539,8 @@ class Win32Window final : public WindowBackend {
 
 }  // namespace
 
+// The program's manifest tells Windows that the window sizes itself for each monitor's
+// dots per inch, so that Windows never stretches it.
 std::unique_ptr<WindowBackend> MakeSystemWindow() {
-  // The page is 300 x 300 pixels of the screen, as on every system: Windows is told that
-  // the program sizes itself, so that it does not stretch the window on a screen of many
-  // dots per inch.
-  SetProcessDPIAware();
   return std::make_unique<Win32Window>();
 }
