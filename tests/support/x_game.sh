@@ -117,6 +117,46 @@ check_log() {  # file
   ' || fail "log not whole"
 }
 
+# The window's client area as raw RGB, 3 bytes a pixel, once two readings a moment apart
+# agree (the window's thread puts a page on screen just after the game copied it).
+capture() {  # file
+  local previous=""
+  for _ in $(seq 50); do
+    xwd -silent -id "$window" | convert xwd:- -depth 8 rgb:- >"$1"
+    [ -n "$previous" ] && cmp -s "$1" "$previous" && return 0
+    cp "$1" "$1.before"
+    previous=$1.before
+    sleep 0.1
+  done
+  fail "the window did not settle"
+}
+
+# The size of the window's client area, as WIDTHxHEIGHT.
+window_size() {
+  xwininfo -id "$window" | awk '/ Width:/ { w = $2 } / Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# The cells (0 to 8, row by row) holding the computer's circle in the last board of a log.
+computer_cells() {  # log
+  tr -d '\r' <"$1" | grep -E '^[0-4],[0-4],[0-4]$' | tail -n 3 | tr '\n' , |
+    awk -F, '{ for (i = 1; i <= 9; i++) if ($i == 2) print i - 1 }'
+}
+
+# The cells in which two captures of 300 x 300 pixels differ.
+differing_cells() {  # a b
+  cmp -l "$1" "$2" | awk '{ p = int(($1 - 1) / 3); print int(p / 300 / 100) * 3 + int(p % 300 / 100) }' |
+    sort -u || true
+}
+
+# The picture at scale K shrunk to one pixel a block, in SMALL; fails unless every K x K
+# block of it is of one colour.
+one_pixel_a_block() {  # big k small
+  local side=$((300 * $2))
+  convert -size "${side}x$side" -depth 8 "rgb:$1" -sample 300x300 -depth 8 "rgb:$3"
+  convert -size 300x300 -depth 8 "rgb:$3" -sample "${side}x$side" -depth 8 "rgb:$3.again"
+  cmp -s "$1" "$3.again" || fail "$1: not every $2 x $2 block is of one colour"
+}
+
 # True while the window shows red text on the result message's row (rows 100 to 107).
 shows_result() {
   local row
