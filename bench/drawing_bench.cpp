@@ -1,5 +1,6 @@
 // Drawing speed on the headless window: a full board drawn and copied, one blended mark,
-// and a plain memcpy of the same bytes as the ceiling. Rates are pixels per second.
+// the visible page scaled for the window, and a plain memcpy of the same bytes as the
+// ceiling. Rates are pixels per second.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "display/pages.h"
 #include "display/platform/headless_window.h"
 #include "display/screen_drawing.h"
+#include "display/window_scale.h"
 #include "game/game_state.h"
 
 namespace {
@@ -68,6 +70,21 @@ void BM_MemcpyPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
 }
 BENCHMARK(BM_MemcpyPage)->Arg(300 * 300)->Arg(90 * 90);
+
+// The page as the window's thread puts it into the window at scale k (pixels written).
+void BM_ScalePage(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const std::vector<Colour> page(PageWidth * PageHeight, 0x00336699);
+  std::vector<Colour> shown(static_cast<std::size_t>(PageWidth * k) * PageHeight * k);
+  for (auto _ : state) {
+    ScalePage(page.data(), k, shown.data(),
+              PageWidth * k * static_cast<std::ptrdiff_t>(sizeof(Colour)));
+    benchmark::DoNotOptimize(shown.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(shown.size()));
+}
+BENCHMARK(BM_ScalePage)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 //   x_probe wakeups-move BINARY SECONDS        context switches per second of all the
 //   x_probe wakeups-result BINARY SECONDS      game's threads while it waits for a move,
 //   x_probe wakeups-statistics BINARY SECONDS  after a result, or at the statistics
+// The window may be at any scale: the pixels read are the page's.
 // Prints one line: the median, then the 95th percentile or the single figure. A BINARY
 // whose name ends in .exe is a Windows build, started under Wine.
 #include <X11/Xlib.h>
@@ -79,9 +80,12 @@ Window FindGameWindow(Window parent) {
   return found;
 }
 
-// The colour of one pixel of the window, or ~0 when it cannot be read.
+// The window's scale: each pixel of the page a scale x scale block of the window.
+int scale = 1;
+
+// The colour of the page's pixel (x, y) in the window, or ~0 when it cannot be read.
 unsigned long Pixel(Window window, int x, int y) {
-  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, window, x * scale, y * scale, 1, 1, AllPlanes, ZPixmap);
   if (!image) return ~0ul;
   const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
   XDestroyImage(image);
@@ -97,6 +101,10 @@ Window StartAndAwaitScreen(const char* binary, pid_t& pid, const BmpPicture& bac
   Window window = 0;
   while (Clock::now() < deadline) {
     if (!window) window = FindGameWindow(DefaultRootWindow(display));
+    XWindowAttributes attributes{};
+    if (window && XGetWindowAttributes(display, window, &attributes)) {
+      scale = std::max(1, attributes.width / 300);
+    }
     if (window && Pixel(window, 150, 50) == background.at(150, 50)) {
       shown = Clock::now();
       return window;
@@ -155,10 +163,10 @@ long ContextSwitches(pid_t pid) {
 
 // True while the result message's row shows red text.
 bool ShowsResult(Window window) {
-  XImage* row = XGetImage(display, window, 0, 103, 300, 1, AllPlanes, ZPixmap);
+  XImage* row = XGetImage(display, window, 0, 103 * scale, 300 * scale, 1, AllPlanes, ZPixmap);
   if (!row) return false;
   bool red = false;
-  for (int x = 0; x < 300 && !red; ++x) red = (XGetPixel(row, x, 0) & 0xFFFFFF) == 0xFF0000;
+  for (int x = 0; x < 300 * scale && !red; ++x) red = (XGetPixel(row, x, 0) & 0xFFFFFF) == 0xFF0000;
   XDestroyImage(row);
   return red;
 }
