@@ -197,6 +197,17 @@ int ScaleOn(HMONITOR monitor, UINT dpi, SIZE& size, RECT& work) {
   return k;
 }
 
+// Places the window's frame at (x, y), `size` large, and makes sure of a client area of
+// `side` x `side`: where the frame Windows draws is not the one reckoned for the dots per
+// inch, the size is mended by the difference.
+void Place(HWND window, int x, int y, SIZE size, int side) {
+  SetWindowPos(window, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client{};
+  if (!GetClientRect(window, &client) || (client.right == side && client.bottom == side)) return;
+  SetWindowPos(window, nullptr, 0, 0, size.cx + side - client.right, size.cy + side - client.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
 std::wstring Wide(const std::string& text) {
   std::wstring wide(text.size(), L'\0');
   for (std::size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<unsigned char>(text[i]);
@@ -335,9 +346,8 @@ class Win32Window final : public WindowBackend {
       RECT work{};
       scale_ =
           ScaleOn(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), DpiOf(window), size, work);
-      SetWindowPos(window, nullptr, work.left + (work.right - work.left - size.cx) / 2,
-                   work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      Place(window, work.left + (work.right - work.left - size.cx) / 2,
+            work.top + (work.bottom - work.top - size.cy) / 2, size, PageWidth * scale_);
     }
     if (!window) {
       if (com) CoUninitialize();
@@ -421,6 +431,7 @@ class Win32Window final : public WindowBackend {
       case WM_DPICHANGED:
         // Moved to a monitor of other dots per inch: the size for its scale, where Windows
         // suggests, so that the window stays on the monitor it was dragged to.
+        if (!l) return DefWindowProcW(window, message, w, l);
         MovedToDpi(window, LOWORD(w), *reinterpret_cast<const RECT*>(l));
         return 0;
       case kShowPage:
@@ -485,8 +496,7 @@ class Win32Window final : public WindowBackend {
     SIZE size{};
     RECT work{};
     scale_ = ScaleOn(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi, size, work);
-    SetWindowPos(window, nullptr, suggested.left, suggested.top, size.cx, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Place(window, suggested.left, suggested.top, size, PageWidth * scale_);
     InvalidateRect(window, nullptr, FALSE);
   }
 
