@@ -27,8 +27,8 @@
 #include "display/platform/screen_reader.h"
 #include "display/platform/system_window.h"
 #include "display/platform/window_thread.h"
+#include "display/platform/x11_desktop.h"
 #include "display/platform/x11_errors.h"
-#include "display/platform/x11_resources.h"
 #include "display/platform/x11_retrace.h"
 #include "display/window_scale.h"
 
@@ -153,19 +153,30 @@ std::optional<double> DesktopDpi(const SDL_SysWMinfo& info) {
   return text ? DpiOfText(*text) : std::nullopt;
 }
 
-// Sizes the window to the scale for `dpi` that fits the work area of its screen, less the
-// frame the window manager has told of, and centres it there. Returns the scale.
-int ScaleToDesktop(SDL_Window* window, std::optional<double> dpi) {
+// The frame the window manager put around the window: on X11 as it tells, once it manages
+// the window; elsewhere as SDL knows it; none before.
+FrameExtents FrameOf(SDL_Window* window, const SDL_SysWMinfo& info) {
+  if (info.subsystem == SDL_SYSWM_X11) {
+    return XFrameExtentsOf(info.info.x11.display, info.info.x11.window).value_or(FrameExtents{});
+  }
+  FrameExtents frame;
+  if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+    frame = {};
+  return frame;
+}
+
+// Sizes the window to the scale for `dpi` at which it fits the work area of its screen,
+// frame and all, and centres it there. Returns the scale.
+int ScaleToDesktop(SDL_Window* window, std::optional<double> dpi, FrameExtents frame) {
   SDL_Rect work{};
   if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &work) != 0) return 1;
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
-    top = left = bottom = right = 0;
-  const int k = WindowScale(dpi, {work.w - left - right, work.h - top - bottom});
+  const int room_width = work.w - frame.left - frame.right;
+  const int room_height = work.h - frame.top - frame.bottom;
+  const int k = WindowScale(dpi, {room_width, room_height});
   const int width = PageWidth * k, height = PageHeight * k;
   SDL_SetWindowSize(window, width, height);
-  SDL_SetWindowPosition(window, work.x + left + (work.w - left - right - width) / 2,
-                        work.y + top + (work.h - top - bottom - height) / 2);
+  SDL_SetWindowPosition(window, work.x + frame.left + (room_width - width) / 2,
+                        work.y + frame.top + (room_height - height) / 2);
   return k;
 }
 
@@ -319,10 +330,10 @@ class SdlWindow final : public WindowBackend {
     if (window) {
       SetWindowIcon(window);
       const std::optional<double> dpi = DesktopDpi(info);
-      scale_ = ScaleToDesktop(window, dpi);
+      scale_ = ScaleToDesktop(window, dpi, {});
       SDL_ShowWindow(window);
-      // Now with the frame the window manager put around it, which may not leave room.
-      if (scale_ > 1) scale_ = ScaleToDesktop(window, dpi);
+      // Now with the frame the window manager put around it, which may leave less room.
+      if (scale_ > 1) scale_ = ScaleToDesktop(window, dpi, FrameOf(window, info));
       renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     // XRGB: the top byte of a colour is never shown.

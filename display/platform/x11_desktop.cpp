@@ -1,4 +1,4 @@
-#include "display/platform/x11_resources.h"
+#include "display/platform/x11_desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -42,4 +42,27 @@ std::optional<std::string> XResourceOf(void* opaque, const char* name, const cha
   }
   XrmDestroyDatabase(database);
   return found;
+}
+
+std::optional<FrameExtents> XFrameExtentsOf(void* opaque, unsigned long window) {
+  auto* display = static_cast<Display*>(opaque);
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+  if (extents == None) return {};
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                         &left, &data) != Success) {
+    return {};
+  }
+  std::optional<FrameExtents> frame;
+  if (data && type == XA_CARDINAL && format == 32 && items == 4) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* widths = reinterpret_cast<const long*>(data);
+    frame = FrameExtents{static_cast<int>(widths[0]), static_cast<int>(widths[1]),
+                         static_cast<int>(widths[2]), static_cast<int>(widths[3])};
+  }
+  if (data) XFree(data);
+  return frame;
 }
