@@ -157,11 +157,16 @@ one_pixel_a_block() {  # big k small
   cmp -s "$1" "$3.again" || fail "$1: not every $2 x $2 block is of one colour"
 }
 
-# True while the window shows red text on the result message's row (rows 100 to 107).
+# True while the window shows red text on the result message's row (rows 100 to 107 of
+# the picture, at whatever scale the window shows it).
 shows_result() {
-  local row
-  row=$(xwd -silent -id "$window" 2>/dev/null | convert xwd:- -crop 300x8+0+100 txt:- 2>/dev/null) ||
-    return 1
+  local row width k
+  width=$(window_size 2>/dev/null) || true
+  width=${width%%x*}
+  k=$((${width:-300} / 300))
+  [ "$k" -ge 1 ] || k=1
+  row=$(xwd -silent -id "$window" 2>/dev/null |
+    convert xwd:- -crop "$((300 * k))x$((8 * k))+0+$((100 * k))" txt:- 2>/dev/null) || return 1
   [[ "$row" == *"#FF0000"* ]]
 }
 
