@@ -26,13 +26,19 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void EndRunOnTerminationSignals() {
   // A window program has no console of its own. Started from one, it writes the error
-  // report there, unless its output already goes somewhere (a file, a pipe).
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if ((output == nullptr || output == INVALID_HANDLE_VALUE ||
-       GetFileType(output) == FILE_TYPE_UNKNOWN) &&
-      AttachConsole(ATTACH_PARENT_PROCESS)) {
+  // report there (to standard output before the window opens, to standard error while it
+  // is open), unless each already goes somewhere (a file, a pipe).
+  const auto goes_nowhere = [](DWORD which) {
+    const HANDLE stream = GetStdHandle(which);
+    return stream == nullptr || stream == INVALID_HANDLE_VALUE ||
+           GetFileType(stream) == FILE_TYPE_UNKNOWN;
+  };
+  const bool output_nowhere = goes_nowhere(STD_OUTPUT_HANDLE);
+  const bool errors_nowhere = goes_nowhere(STD_ERROR_HANDLE);
+  if ((output_nowhere || errors_nowhere) && AttachConsole(ATTACH_PARENT_PROCESS)) {
     std::FILE* console = nullptr;
-    freopen_s(&console, "CONOUT$", "w", stdout);
+    if (output_nowhere) freopen_s(&console, "CONOUT$", "w", stdout);
+    if (errors_nowhere) freopen_s(&console, "CONOUT$", "w", stderr);
   }
   SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 }

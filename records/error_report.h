@@ -1,6 +1,7 @@
 // The report of a failed checked step: "Fehler Nr.: ", the number, and a request to send
-// it to the contact address, printed at the text cursor (or to standard output while no
-// window is open). The run then goes on with the next step.
+// it to the contact address, printed at the text cursor and, in the same words, to
+// standard error (or only to standard output while no window is open). The run then goes
+// on with the next step.
 #pragma once
 
 inline constexpr const char* ContactAddress = "fehler@zwickelspiel.example";

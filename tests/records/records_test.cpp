@@ -30,10 +30,15 @@ TEST(ErrorReportTest, TwoFailuresWithoutWindowGiveTwoCompleteReports) {
 
 class ErrorReportOnWindowTest : public DisplayTest {};
 
-TEST_F(ErrorReportOnWindowTest, ReportsFollowEachOtherAtTheTextCursor) {
+TEST_F(ErrorReportOnWindowTest, ReportsFollowEachOtherAtTheTextCursorAndOnStandardError) {
   ClearScreen();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ReportError(2);
   ReportError(1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Fehler Nr.:  2\n" + kRequest + "\nFehler Nr.:  1\n" + kRequest + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   // Each report takes the label and number on one row and the request on the next three
   // (it is 76 characters long and wraps twice).
   auto row_shows = [](int row, const std::string& text) {
