@@ -9,11 +9,25 @@
 
 namespace {
 
+// The termination signals the run takes. One ignored on entry stays ignored, as its
+// starter asked: nohup ignores SIGHUP, and a shell ignores SIGINT (and SIGQUIT, which the
+// game leaves alone anyway) in its background jobs. Blocked, it would reach sigwait.
 sigset_t TerminationSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal_number);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&signals, signal_number);
+  }
   return signals;
+}
+
+bool IsEmpty(const sigset_t& signals) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&signals, signal_number)) return false;
+  }
+  return true;
 }
 
 // Takes the termination signals for good: the first requests the close, a second one
@@ -38,6 +52,7 @@ void TakeSignals(sigset_t signals) {
 void EndRunOnTerminationSignals() {
   std::signal(SIGPIPE, SIG_IGN);
   const sigset_t signals = TerminationSignals();
+  if (IsEmpty(signals)) return;
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   try {
     // A handler cannot wake a condition variable; a thread that takes the signals can.

@@ -24,6 +24,7 @@
 
 #include "display/key_queue.h"
 #include "display/key_translation.h"
+#include "display/platform/dbus_session.h"
 #include "display/platform/screen_reader.h"
 #include "display/platform/system_window.h"
 #include "display/platform/window_thread.h"
@@ -300,12 +301,15 @@ class SdlWindow final : public WindowBackend {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A game that waits for a move has no reason to keep the screen from locking.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // Without a session bus, D-Bus would start one for SDL (dbus-launch and a daemon that
-    // outlive the game) on which no input method could be found. An address that leads
-    // nowhere keeps it from starting one; a session's own bus is used as it is. Nothing
-    // else of the game reads the environment meanwhile.
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-      setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    // Without an address, libdbus looks for the session's bus where a systemd user session
+    // keeps it, and failing that would start one for SDL (dbus-launch and a daemon that
+    // outlive the game) on which no input method could be found. The address of the first,
+    // or one that leads nowhere, says what libdbus is to do; a session's own address is
+    // used as it is. Nothing else of the game reads the environment meanwhile.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+      setenv("DBUS_SESSION_BUS_ADDRESS",
+             SessionBusAddressIn(std::getenv("XDG_RUNTIME_DIR")).c_str(), 1);
+    }
     GuardXlibErrors(DisplayLost);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       thread_.Set(Phase::Failed);
