@@ -57,10 +57,13 @@ class RetraceRecorder {
   RetraceRecorder(const RetraceRecorder&) = delete;
   RetraceRecorder& operator=(const RetraceRecorder&) = delete;
 
-  // The display's time of retrace `count`, the earliest the notices heard near it place
+  // The display's time of retrace `count`, as early as the notices heard near it place
   // it: each notice places the retraces near it one frame apart, and one that came late
-  // (the server was not scheduled at once, or was frozen) only places them later. Empty
-  // when no notice near it was heard.
+  // (the server was not scheduled at once, or was frozen) only places them later. A
+  // server short of the processor sends every notice late for a while: the notices of
+  // half a second either side are taken, of which some came in time. Xvfb's timers fire
+  // up to a millisecond early, so the few earliest places are left out: the fourth
+  // earliest is taken. Empty when no notice near it was heard.
   std::optional<std::uint64_t> TimeOf(std::uint64_t count) const {
     std::lock_guard guard(lock_);
     // The frame: the middle of the spans between retraces heard one after the other.
@@ -72,16 +75,18 @@ class RetraceRecorder {
     if (spans.empty()) return std::nullopt;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
     const double frame = spans[spans.size() / 2];
-    constexpr std::uint64_t kNear = 4;
-    std::optional<double> earliest;
+    constexpr std::uint64_t kNear = 30;
+    constexpr std::size_t kLeftOut = 3;
+    std::vector<double> places;
     for (auto it = times_.lower_bound(count > kNear ? count - kNear : 0);
          it != times_.end() && it->first <= count + kNear; ++it) {
-      const double placed = static_cast<double>(it->second) -
-                            (static_cast<double>(it->first) - static_cast<double>(count)) * frame;
-      earliest = std::min(earliest.value_or(placed), placed);
+      places.push_back(static_cast<double>(it->second) -
+                       (static_cast<double>(it->first) - static_cast<double>(count)) * frame);
     }
-    if (!earliest) return std::nullopt;
-    return static_cast<std::uint64_t>(*earliest);
+    if (places.empty()) return std::nullopt;
+    const std::size_t taken = places.size() > 2 * kLeftOut ? kLeftOut : 0;
+    std::nth_element(places.begin(), places.begin() + taken, places.end());
+    return static_cast<std::uint64_t>(places[taken]);
   }
 
  private:
@@ -146,8 +151,9 @@ class WaitEnds {
   }
 
   struct Held {
-    int held = 0;   // waits whose retrace the display's notices placed
-    int early = 0;  // of those, ended before it
+    int held = 0;               // waits whose retrace the display's notices placed
+    int early = 0;              // of those, ended before it
+    std::int64_t earliest = 0;  // microseconds the earliest of all ended before it
   };
   // Xvfb's notices, the game's and the recorder's, come up to a millisecond before the
   // retrace, each by a timer of its own: the display's time is taken with half as much
@@ -159,7 +165,9 @@ class WaitEnds {
       const std::optional<std::uint64_t> time = recorder_.TimeOf(aimed_at);
       if (!time) continue;
       ++result.held;
-      if (static_cast<std::uint64_t>(at) + 1500 < *time) ++result.early;
+      const std::int64_t before = static_cast<std::int64_t>(*time) - at;
+      result.earliest = std::max(result.earliest, before);
+      if (before > 1500) ++result.early;
     }
     return result;
   }

@@ -151,7 +151,8 @@ TEST_F(SdlWindowTest, EachWaitEndsAtALaterRetraceOfTheDisplay) {
   EXPECT_GE(at_retrace, kWaits * 2 / 3);
   // Never before the display's own time of that retrace.
   const WaitEnds::Held held = ends.Check();
-  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
+  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace, the "
+                           << "earliest " << held.earliest << " us before it";
   EXPECT_GE(held.held, at_retrace / 2);
 }
 

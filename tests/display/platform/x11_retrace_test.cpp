@@ -96,7 +96,8 @@ TEST_F(XRetraceTest, AfterLongIdlingAWaitEndsAtTheNextRetraceThoughTheFrameLengt
   EXPECT_EQ(after.early, 0);
   EXPECT_EQ(after.not_later, 0);
   const WaitEnds::Held held = times.Check();
-  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
+  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace, the "
+                           << "earliest " << held.earliest << " us before it";
   EXPECT_GE(held.held, after.at_retrace / 2);
 }
 
@@ -123,7 +124,8 @@ TEST_F(XRetraceTest, NoWaitEndsBeforeTheDisplaysOwnTimeOfItsRetrace) {
   EXPECT_GE(waits.by_clock, kWaits / 6) << "too few waits ended by the game's clock to tell";
   EXPECT_EQ(waits.early, 0);
   const WaitEnds::Held held = times.Check();
-  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
+  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace, the "
+                           << "earliest " << held.earliest << " us before it";
   EXPECT_GE(held.held, waits.at_retrace / 2);
 }
 
@@ -154,7 +156,8 @@ TEST_F(XRetraceTest, InA75HzModeWithRetracesAt60HzWaitsEndAtTheNextRetrace) {
   }
   CloseWindow();
   const WaitEnds::Held held = times.Check();
-  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace";
+  EXPECT_EQ(held.early, 0) << "waits ended before the display's time of their retrace, the "
+                           << "earliest " << held.earliest << " us before it";
   EXPECT_GE(held.held, waits.at_retrace / 2);
   EXPECT_GE(waits.at_retrace, kWaits * 2 / 3) << "the waits ran into their limit";
   EXPECT_EQ(waits.beyond_next, 0);
