@@ -43,9 +43,8 @@ class Win32WindowTest : public testing::Test {
     return {client.right, client.bottom};
   }
 
-  // The window's pixels as it painted them, row by row, 0x00RRGGBB.
+  // The window's pixels as it has painted them so far, row by row, 0x00RRGGBB.
   static std::vector<Colour> Painted(SIZE size) {
-    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     std::vector<Colour> pixels(static_cast<std::size_t>(size.cx) * size.cy);
     const HDC screen = GetDC(window_);
     const HDC memory = CreateCompatibleDC(screen);
@@ -91,12 +90,21 @@ TEST_F(Win32WindowTest, AMoveToAMonitorOfOtherDotsPerInchSizesTheWindowForIt) {
     EXPECT_EQ(size.cy, c.side) << c.dpi << " dpi";
     if (size.cx != c.side || size.cy != c.side) continue;
     const int k = c.side / PageWidth;
-    const std::vector<Colour> painted = Painted(size);
-    int wrong = 0;
-    for (int y = 0; y < c.side; ++y) {
-      for (int x = 0; x < c.side; ++x) {
-        wrong += painted[y * c.side + x] != ((x / k + y / k) % 2 ? kDark : kLight);
+    const auto wrong_pixels = [&] {
+      const std::vector<Colour> painted = Painted(size);
+      int wrong = 0;
+      for (int y = 0; y < c.side; ++y) {
+        for (int x = 0; x < c.side; ++x) {
+          wrong += painted[y * c.side + x] != ((x / k + y / k) % 2 ? kDark : kLight);
+        }
       }
+      return wrong;
+    };
+    // The window's thread paints when it gets to it; five seconds only bound a hang.
+    int wrong = wrong_pixels();
+    for (int tries = 0; wrong != 0 && tries < 250; ++tries) {
+      Sleep(20);
+      wrong = wrong_pixels();
     }
     EXPECT_EQ(wrong, 0) << c.dpi << " dpi: pixels not of their block";
   }
