@@ -60,14 +60,20 @@ int KeyDownCode(const Keystroke& press) {
   return press.key == PressedKey::Other || press.key == PressedKey::Unnamed ? OtherKey : 0;
 }
 
-void KeyEvents::RawPress() {
+void KeyEvents::RawPress(Types types) {
   End();
-  held_ = true;
+  types_ = types;
+  held_ = types == Types::Nothing;
 }
 
 void KeyEvents::Press(const Keystroke& press) {
-  held_ = press.key == PressedKey::Unnamed;
-  if (const int code = held_ ? 0 : KeyDownCode(press)) PushKey(code);
+  if (types_ == Types::WithNextKey) return;
+  held_ = press.key == PressedKey::Unnamed && types_ == Types::Nothing;
+  if (const int code = press.key == PressedKey::Unnamed ? 0 : KeyDownCode(press)) PushKey(code);
+}
+
+void KeyEvents::TakenPress(const Keystroke& press) {
+  if (press.key != PressedKey::Other && press.key != PressedKey::Unnamed) Press(press);
 }
 
 void KeyEvents::Text(std::string_view utf8) {
@@ -78,4 +84,5 @@ void KeyEvents::Text(std::string_view utf8) {
 void KeyEvents::End() {
   if (held_) PushKey(OtherKey);
   held_ = false;
+  types_ = Types::Nothing;
 }

@@ -66,16 +66,27 @@ struct Keystroke {
 // off gives the grey keys' codes. Other and Unnamed give OtherKey.
 int KeyDownCode(const Keystroke& press);
 
+// What the system's keyboard layout says a key types, as far as the platform can tell
+// before the key is named: nothing (a function key, Pause, a media key), a character, or,
+// for a dead key, a character together with the key after it (´ then e types é).
+enum class Types { Nothing, Character, WithNextKey };
+
 // Adds the keys of a window's key events to the key queue, in the order a platform gives
 // them for one key: the raw press, the key named, and the text it typed. A press that the
 // platform neither names nor types text for (a spare keycode of a remapper, which SDL
-// drops) still adds a key: OtherKey.
+// drops) still adds a key: OtherKey; one that types a character adds that character alone,
+// even when it comes later on its own (an input method took the key). A dead key adds
+// none: the text it types with the next key is the key.
 class KeyEvents {
  public:
   // A key went down, before the platform names it.
-  void RawPress();
+  void RawPress(Types types = Types::Nothing);
   // The key named; an Unnamed one is held as a raw press is.
   void Press(const Keystroke& press);
+  // The key named, whose raw press the system's input method took: one that types nothing
+  // of its own (a dead key, named Other) adds nothing, since what it types comes as the
+  // input method's text.
+  void TakenPress(const Keystroke& press);
   // The text the key typed.
   void Text(std::string_view utf8);
   // No more events for now: a held press that was neither named nor typed adds OtherKey.
@@ -83,4 +94,5 @@ class KeyEvents {
 
  private:
   bool held_ = false;
+  Types types_ = Types::Nothing;  // what the key last pressed types
 };

@@ -30,6 +30,7 @@
 #include "display/platform/window_thread.h"
 #include "display/platform/x11_desktop.h"
 #include "display/platform/x11_errors.h"
+#include "display/platform/x11_keys.h"
 #include "display/platform/x11_retrace.h"
 #include "display/window_scale.h"
 
@@ -408,6 +409,7 @@ class SdlWindow final : public WindowBackend {
       while (SDL_PollEvent(&event)) repaint |= Handle(event);
       // A key press and the text it typed arrive together.
       key_events_.End();
+      raw_press_ = false;
       if (quit_ || DisplayWasLost()) break;
       if (dirty_.exchange(false) || repaint) {
         Present(renderer, texture);
@@ -438,13 +440,22 @@ class SdlWindow final : public WindowBackend {
         key_events_.Text(event.text.text);
         return false;
       case SDL_KEYDOWN:
-        key_events_.Press(PressOf(event.key.keysym));
+        // On X11 a key comes without its raw press when the input method took that (a
+        // dead key, or a key it composes with).
+        if (x_fd_ >= 0 && !raw_press_) {
+          key_events_.TakenPress(PressOf(event.key.keysym));
+        } else {
+          key_events_.Press(PressOf(event.key.keysym));
+        }
+        raw_press_ = false;
         return false;
       case SDL_SYSWMEVENT:
-        // X11's own key press comes first; SDL drops one whose keycode it cannot name.
+        // X11's own key press comes first, but for one the input method took. SDL drops
+        // one whose keycode it cannot name, and names a dead key as a key of its own.
         if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
             event.syswm.msg->msg.x11.event.type == KeyPress) {
-          key_events_.RawPress();
+          key_events_.RawPress(XKeyPressTypes(&event.syswm.msg->msg.x11.event.xkey));
+          raw_press_ = true;
         }
         return false;
       case SDL_QUIT:
@@ -520,7 +531,8 @@ class SdlWindow final : public WindowBackend {
   int scale_ = 1;  // the window's thread only: each pixel of the page a scale_ x scale_ block
   std::atomic<bool> quit_{false};
   std::atomic<bool> dirty_{false};
-  KeyEvents key_events_;  // the window's thread only
+  KeyEvents key_events_;    // the window's thread only
+  bool raw_press_ = false;  // the window's thread only: X's press of the key to be named
   std::atomic<double> refresh_rate_{0};
   std::atomic<Uint32> wake_event_{SDL_USEREVENT};
   const int wake_fd_;

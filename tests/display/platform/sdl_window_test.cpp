@@ -2,6 +2,7 @@
 #include "display/platform/sdl_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -75,6 +76,32 @@ TEST_F(SdlWindowTest, KeysArriveAsKeyStrings) {
   Shell("xdotool key --delay 30 q shift+w udiaeresis Up Left F1 F12 Return ctrl+c");
   EXPECT_EQ(KeysArriving(9), (std::vector<std::string>{"q", "W", "\x81", "\xFFH", "\xFFK", "\xFF;",
                                                        "\xFF\x86", "\r", "\x03"}));
+}
+
+// Keys as a keyboard types them, through the desktop's input method where it has one
+// (tests/support/ibus_session, on a German layout): a letter is one key; a dead key and the
+// letter after it are one key, what the two typed; a key SDL cannot name still counts.
+// Nothing arrives that was not typed: the last key, q, comes right after them.
+TEST_F(SdlWindowTest, KeysThroughTheDesktopsInputMethodArriveAsTyped) {
+  Shell("xdotool key --delay 60 e dead_acute e dead_circumflex a F13 shift+a q");
+  EXPECT_EQ(KeysArriving(6), (std::vector<std::string>{"e", "\x82", "\x83", "\xFF\xFF", "A", "q"}));
+  EXPECT_EQ(PollKey(), "");
+}
+
+// On a desktop whose input method is IBus, SDL's window reaches it: the process has a
+// connection to the ibus-daemon.
+TEST_F(SdlWindowTest, ReachesTheDesktopsInputMethod) {
+  const char* modifiers = std::getenv("XMODIFIERS");
+  if (!modifiers || std::string(modifiers).find("@im=ibus") == std::string::npos) {
+    GTEST_SKIP() << "no input method on this desktop";
+  }
+  // Of the sockets the process holds, those whose other end the daemon holds.
+  const std::string connections =
+      Shell("ss -xpn | awk -v pid='pid=" + std::to_string(getpid()) +
+            ",' 'index($0, pid) { peer[$8] = 1 } /\"ibus-daemon\"/ { own[$6] = 1 } "
+            "END { n = 0; for (p in peer) if (p in own) n++; print n }'");
+  EXPECT_NE(connections, "0\n") << "no connection to the ibus-daemon";
+  EXPECT_NE(connections, "") << "ss said nothing";
 }
 
 TEST_F(SdlWindowTest, CloseRequestsArriveAsTheCloseKeyAndTheWindowStays) {

@@ -1,0 +1,10 @@
+// What X11 tells of a key press that SDL does not. Knows Xlib, not SDL; the event is passed
+// as an opaque pointer.
+#pragma once
+
+#include "display/key_translation.h"
+
+// What the X key press `event` (an XKeyEvent) types in the keyboard's layout with the
+// modifiers held: a character, a character with the key after it (a dead key), or nothing
+// (a function key, a modifier, a media key).
+Types XKeyPressTypes(const void* event);
