@@ -61,9 +61,10 @@ class RetraceRecorder {
   // it: each notice places the retraces near it one frame apart, and one that came late
   // (the server was not scheduled at once, or was frozen) only places them later. A
   // server short of the processor sends every notice late for a while: the notices of
-  // half a second either side are taken, of which some came in time. Xvfb's timers fire
-  // up to a millisecond early, so the few earliest places are left out: the fourth
-  // earliest is taken. Empty when no notice near it was heard.
+  // four seconds either side are taken, of which some came in time. (Xvfb's timers fire
+  // up to a millisecond early, which the frame's length, measured from the notices one
+  // after the other, leaves in the earliest place; holding a wait against it allows for
+  // that.) Empty when no notice near it was heard.
   std::optional<std::uint64_t> TimeOf(std::uint64_t count) const {
     std::lock_guard guard(lock_);
     // The frame: the middle of the spans between retraces heard one after the other.
@@ -75,8 +76,8 @@ class RetraceRecorder {
     if (spans.empty()) return std::nullopt;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
     const double frame = spans[spans.size() / 2];
-    constexpr std::uint64_t kNear = 30;
-    constexpr std::size_t kLeftOut = 3;
+    constexpr std::uint64_t kNear = 240;
+
     std::vector<double> places;
     for (auto it = times_.lower_bound(count > kNear ? count - kNear : 0);
          it != times_.end() && it->first <= count + kNear; ++it) {
@@ -84,9 +85,7 @@ class RetraceRecorder {
                        (static_cast<double>(it->first) - static_cast<double>(count)) * frame);
     }
     if (places.empty()) return std::nullopt;
-    const std::size_t taken = places.size() > 2 * kLeftOut ? kLeftOut : 0;
-    std::nth_element(places.begin(), places.begin() + taken, places.end());
-    return static_cast<std::uint64_t>(places[taken]);
+    return static_cast<std::uint64_t>(*std::min_element(places.begin(), places.end()));
   }
 
  private:
@@ -159,7 +158,7 @@ class WaitEnds {
   // retrace, each by a timer of its own: the display's time is taken with half as much
   // again for the recorder's placing.
   Held Check() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the notices after the last
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the notices after the last
     Held result;
     for (const auto& [aimed_at, at] : ended_) {
       const std::optional<std::uint64_t> time = recorder_.TimeOf(aimed_at);

@@ -159,6 +159,7 @@ TEST_F(SdlWindowTest, ACopiedPageReachesTheScreenPixelForPixel) {
 TEST_F(SdlWindowTest, EachWaitEndsAtALaterRetraceOfTheDisplay) {
   constexpr int kWaits = 30;
   WaitEnds ends(std::getenv("DISPLAY"));
+  std::this_thread::sleep_for(1s);  // the display's retraces before the waits, to place them
   WaitVSync();
   std::uint64_t previous = last_retrace_wait.ended_at;
   int at_retrace = 0;
