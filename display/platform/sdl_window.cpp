@@ -438,6 +438,7 @@ class SdlWindow final : public WindowBackend {
     switch (event.type) {
       case SDL_TEXTINPUT:
         key_events_.Text(event.text.text);
+        raw_press_ = false;
         return false;
       case SDL_KEYDOWN:
         // On X11 a key comes without its raw press when the input method took that (a
@@ -455,7 +456,9 @@ class SdlWindow final : public WindowBackend {
         if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
             event.syswm.msg->msg.x11.event.type == KeyPress) {
           key_events_.RawPress(XKeyPressTypes(&event.syswm.msg->msg.x11.event.xkey));
-          raw_press_ = true;
+          // Keycode 0 is no key's: it brings what the input method composed, named by no
+          // key event of its own.
+          raw_press_ = event.syswm.msg->msg.x11.event.xkey.keycode != 0;
         }
         return false;
       case SDL_QUIT:
