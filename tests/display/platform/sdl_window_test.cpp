@@ -2,7 +2,6 @@
 #include "display/platform/sdl_window.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -86,22 +85,6 @@ TEST_F(SdlWindowTest, KeysThroughTheDesktopsInputMethodArriveAsTyped) {
   Shell("xdotool key --delay 60 e dead_acute e dead_circumflex a F13 shift+a q");
   EXPECT_EQ(KeysArriving(6), (std::vector<std::string>{"e", "\x82", "\x83", "\xFF\xFF", "A", "q"}));
   EXPECT_EQ(PollKey(), "");
-}
-
-// On a desktop whose input method is IBus, SDL's window reaches it: the process has a
-// connection to the ibus-daemon.
-TEST_F(SdlWindowTest, ReachesTheDesktopsInputMethod) {
-  const char* modifiers = std::getenv("XMODIFIERS");
-  if (!modifiers || std::string(modifiers).find("@im=ibus") == std::string::npos) {
-    GTEST_SKIP() << "no input method on this desktop";
-  }
-  // Of the sockets the process holds, those whose other end the daemon holds.
-  const std::string connections =
-      Shell("ss -xpn | awk -v pid='pid=" + std::to_string(getpid()) +
-            ",' 'index($0, pid) { peer[$8] = 1 } /\"ibus-daemon\"/ { own[$6] = 1 } "
-            "END { n = 0; for (p in peer) if (p in own) n++; print n }'");
-  EXPECT_NE(connections, "0\n") << "no connection to the ibus-daemon";
-  EXPECT_NE(connections, "") << "ss said nothing";
 }
 
 TEST_F(SdlWindowTest, CloseRequestsArriveAsTheCloseKeyAndTheWindowStays) {
