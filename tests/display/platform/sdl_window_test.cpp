@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -186,6 +187,9 @@ TEST_F(SdlWindowTest, LetsTheScreenSaverStart) {
 class SdlWindowLossTest : public testing::Test {
  protected:
   void OpenOnPrivateServer() {
+    // As the game does from its first line: a write to the connection of a server that
+    // has gone fails, rather than ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.display().c_str(), 1);
     UseWindowBackend(MakeSdlWindow());
