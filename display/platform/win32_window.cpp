@@ -244,7 +244,8 @@ class Win32Window final : public WindowBackend {
     quit_ = true;
     // A thread still opening sees quit_ once it has its window, and ends.
     if (const HWND window = window_) PostMessageW(window, kQuit, 0, 0);
-    thread_.End(std::chrono::seconds(2), [] { return false; });
+    // A thread that stays to the end of the session is not waited for.
+    thread_.End(std::chrono::seconds(2), [this] { return parked_.load(); });
   }
 
   void ShowVisiblePage() override {
@@ -365,6 +366,17 @@ class Win32Window final : public WindowBackend {
     thread_.Set(Phase::Open);
     if (ScreenReaderIsOn()) StartScreen(window);
 
+    Serve();
+    window_ = nullptr;
+    words_wanted_ = false;
+    screen_.reset();
+    DestroyWindow(window);
+    if (com) CoUninitialize();
+    thread_.Set(Phase::Finished);
+  }
+
+  // Serves the window's messages until the game closes the window.
+  void Serve() {
     MSG message;
     while (!quit_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);
@@ -372,12 +384,17 @@ class Win32Window final : public WindowBackend {
       // A key press and the character it typed arrive together.
       if (!PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) key_events_.End();
     }
-    window_ = nullptr;
-    words_wanted_ = false;
-    screen_.reset();
-    DestroyWindow(window);
-    if (com) CoUninitialize();
-    thread_.Set(Phase::Finished);
+  }
+
+  // The Windows session ends, and Windows may end the process as soon as this returns: the
+  // run ends as by the close button, whatever the game waits for. Meanwhile the window is
+  // served as before; once the game has closed it, this thread stays here for good, and
+  // the game closes its log and ends the process itself.
+  void EndWithTheSession() {
+    RequestClose();
+    Serve();
+    parked_ = true;
+    for (;;) Sleep(INFINITE);
   }
 
   // Screen readers set the system's flag; a reader that asks for the window's object
@@ -453,6 +470,19 @@ class Win32Window final : public WindowBackend {
       case kSayShown:
         if (screen_) screen_->Say();
         return 0;
+      case WM_QUERYENDSESSION:
+        return TRUE;  // the run can end with the session, at any moment
+      case WM_ENDSESSION:
+        if (w) EndWithTheSession();
+        return 0;
+      case WM_SYSCOMMAND:
+        // The window keeps its size: no maximise, not even from the system menu's command.
+        if ((w & 0xFFF0) == SC_MAXIMIZE) return 0;
+        return DefWindowProcW(window, message, w, l);
+      case WM_SIZE:
+        // A maximise that came by another way (a program's ShowWindow) is undone at once.
+        if (w == SIZE_MAXIMIZED) ShowWindow(window, SW_RESTORE);
+        return 0;
       case WM_CLOSE:
         // The close button, or the system menu's Close: a key for the game to read.
         PushKey(CloseRequest);
@@ -524,6 +554,7 @@ class Win32Window final : public WindowBackend {
 
   WindowThread thread_;
   std::atomic<bool> quit_{false};
+  std::atomic<bool> parked_{false};  // the window's thread stays to the end of the session
   std::atomic<HWND> window_{nullptr};
   std::atomic<double> refresh_rate_{0};
   KeyEvents key_events_;                // the window's thread only
