@@ -2,8 +2,19 @@
 // processor use and peak memory. Usage (the game runs in the current folder, which holds
 // the bitmaps):
 //   x_probe startup BINARY RUNS     ms from process start to the visible start screen
-//   x_probe latency BINARY MOVES    ms from a cell key (XTest) to the cross on screen;
-//                                   then the % of moves under 3 ms, and the shortest
+//   x_probe latency BINARY MOVES    ms from a cell key (XTest) to the cross on screen, one
+//                                   move per fresh game, the key a few hundred ms after
+//                                   the start screen as a player's, at a random moment of
+//                                   the frame, the pixel read again and again; then the %
+//                                   of moves under 3 ms, and the shortest
+//   x_probe latency-at-once BINARY MOVES   the same with the key 50 ms after the start
+//                                   screen (the way this probe pressed before)
+//   x_probe latency-cell BINARY MOVES      the same, reading the whole middle cell each
+//                                   time (100 x 100 pixels) rather than one pixel
+//   x_probe stages STAGED_GAME MOVES       the same as latency for bench/staged_game,
+//   x_probe stages-at-once STAGED_GAME MOVES   and each key's way to the screen stage by
+//                                   stage, against the display's own times of its
+//                                   retraces: a report of several lines
 //   x_probe idle BINARY SECONDS     % of one core while the game waits for a move
 //   x_probe memory BINARY GAMES     peak resident MB over a run of GAMES games
 //   x_probe wakeups-move BINARY SECONDS        context switches per second of all the
@@ -15,6 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +38,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/stage_record.h"
+#include "display/key_stages.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/retrace_recorder.h"
 
 namespace {
 
@@ -44,9 +61,11 @@ double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-pid_t Start(const char* binary) {
+// Starts the game; `stages`, when not -1, becomes its descriptor 3.
+pid_t Start(const char* binary, int stages = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (stages >= 0) dup2(stages, kStageDescriptor);
     // A Windows build runs under Wine, whose process becomes the game's.
     const std::string name = binary;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) {
@@ -83,11 +102,16 @@ Window FindGameWindow(Window parent) {
 // The window's scale: each pixel of the page a scale x scale block of the window.
 int scale = 1;
 
-// The colour of the page's pixel (x, y) in the window, or ~0 when it cannot be read.
-unsigned long Pixel(Window window, int x, int y) {
-  XImage* image = XGetImage(display, window, x * scale, y * scale, 1, 1, AllPlanes, ZPixmap);
+// The colour of the page's pixel (x, y) in the window, or ~0 when it cannot be read. With
+// `around` it is read with the whole 100 x 100 cell it lies in, as a reader of the screen
+// that looks at more than one pixel does.
+unsigned long Pixel(Window window, int x, int y, bool around = false) {
+  const int left = around ? x / 100 * 100 : x, top = around ? y / 100 * 100 : y;
+  const int side = around ? 100 : 1;
+  XImage* image = XGetImage(display, window, left * scale, top * scale, side * scale, side * scale,
+                            AllPlanes, ZPixmap);
   if (!image) return ~0ul;
-  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+  const unsigned long pixel = XGetPixel(image, (x - left) * scale, (y - top) * scale) & 0xFFFFFF;
   XDestroyImage(image);
   return pixel;
 }
@@ -95,8 +119,8 @@ unsigned long Pixel(Window window, int x, int y) {
 // Starts the game and waits until the start screen shows: the background at (150, 50).
 // Returns the window, or 0 after five seconds.
 Window StartAndAwaitScreen(const char* binary, pid_t& pid, const BmpPicture& background,
-                           Clock::time_point& shown) {
-  pid = Start(binary);
+                           Clock::time_point& shown, int stages = -1) {
+  pid = Start(binary, stages);
   const auto deadline = Clock::now() + 5s;
   Window window = 0;
   while (Clock::now() < deadline) {
@@ -179,13 +203,165 @@ int Resets() {
   return resets;
 }
 
+std::int64_t Micros(Clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+}
+
+// One move of a fresh game, as a player makes it, measured from outside.
+struct Move {
+  std::int64_t pressed = 0;         // the XTest key, microseconds of the monotonic clock
+  std::int64_t seen = 0;            // the cross first read back from the X server
+  std::vector<StageRecord> stages;  // what the staged game told of the key's way, in order
+  // The display's times of the window's retraces around the key's, by their counts.
+  std::map<std::uint64_t, std::int64_t> retraces;
+};
+
+// Starts the game, waits for its start screen, presses the middle cell's key after
+// `pause` and a random part of a frame, and reads the cross's pixel until it changes.
+// False when the game did not come up.
+bool MeasureMove(const char* binary, std::chrono::microseconds pause, bool whole_cell,
+                 const BmpPicture& background, const RetraceRecorder* recorder, Move& move) {
+  const bool staged = recorder != nullptr;
+  int stages[2] = {-1, -1};
+  if (staged && pipe2(stages, O_CLOEXEC) != 0) return false;
+  pid_t pid = 0;
+  Clock::time_point shown;
+  const Window window = StartAndAwaitScreen(binary, pid, background, shown, stages[1]);
+  if (stages[1] >= 0) close(stages[1]);
+  if (!window) return false;
+  Focus(window);
+  // A player's key comes at any moment of a frame; without this the probe's own rhythm
+  // (the start screen seen right after a retrace, then whole frames) would press every
+  // key at one moment of the frame.
+  std::this_thread::sleep_for(pause + std::chrono::microseconds(random() % 16667));
+  // The centre of the middle cell lies on both strokes of the cross.
+  const unsigned long before = Pixel(window, 145, 155, whole_cell);
+  const auto pressed = Clock::now();
+  Press("s");
+  while (Pixel(window, 145, 155, whole_cell) == before && Clock::now() - pressed < 2s) {
+  }
+  move.pressed = Micros(pressed);
+  move.seen = Micros(Clock::now());
+  if (staged) {
+    // The window's thread tells of the put as its request returns, a moment after the
+    // server took it; then the game is stopped, and what it told is read to the end.
+    std::this_thread::sleep_for(100ms);
+    Stop(pid);
+    StageRecord record;
+    while (read(stages[0], &record, sizeof record) == static_cast<ssize_t>(sizeof record)) {
+      if (record.micros >= move.pressed) move.stages.push_back(record);
+      if (record.stage == static_cast<int>(KeyStage::WaitEnded) && record.micros >= move.pressed) {
+        for (std::uint64_t count = record.read_at > 2 ? record.read_at - 2 : 1;
+             count <= record.ended_at + 2; ++count) {
+          // The likeliest time: the bench runs on a quiet machine.
+          if (const std::optional<std::uint64_t> time = recorder->TimeOf(count, false))
+            move.retraces.emplace(count, static_cast<std::int64_t>(*time));
+        }
+      }
+    }
+    close(stages[0]);
+  } else {
+    Stop(pid);
+  }
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  return values.empty() ? 0 : Percentile(std::move(values), 0.5);
+}
+
+// Each key's way to the screen against the display's own times of its retraces: which
+// retrace came next after the key (its phase: the time to it), whether the wait ended at
+// that one, and where the time went.
+void ReportStages(const std::vector<Move>& moves) {
+  constexpr KeyStage kOrder[] = {KeyStage::Queued,    KeyStage::Taken,  KeyStage::WaitBegun,
+                                 KeyStage::WaitEnded, KeyStage::Copied, KeyStage::Put};
+  const char* names[] = {"queued", "taken", "wait begun", "wait ended", "copied", "put"};
+  std::vector<double> since_key[std::size(kOrder) + 1];
+  int told = 0, in_time = 0, at_next = 0, aimed_late = 0, began_late = 0, ended_late = 0;
+  int not_in_time = 0, not_in_time_at_next = 0, by_clock = 0, at_one_before = 0;
+  std::vector<double> in_time_latency, work;
+  for (const Move& move : moves) {
+    // The first of each stage after the key, in the order of a key's way.
+    std::int64_t at[std::size(kOrder)] = {};
+    const StageRecord* ended = nullptr;
+    std::size_t next = 0;
+    for (const StageRecord& record : move.stages) {
+      if (next < std::size(kOrder) && record.stage == static_cast<int>(kOrder[next])) {
+        at[next] = record.micros;
+        if (kOrder[next] == KeyStage::WaitEnded) ended = &record;
+        ++next;
+      }
+    }
+    if (next < std::size(kOrder) || !ended || ended->ended_at == 0) continue;
+    ++told;
+    for (std::size_t i = 0; i < std::size(kOrder); ++i)
+      since_key[i].push_back(static_cast<double>(at[i] - move.pressed) / 1000);
+    since_key[std::size(kOrder)].push_back(static_cast<double>(move.seen - move.pressed) / 1000);
+    by_clock += ended->by_clock;
+    // The first retrace after the key, by the display's time.
+    std::optional<std::uint64_t> first;
+    for (const auto& [count, time] : move.retraces) {
+      if (time > move.pressed) {
+        first = count;
+        break;
+      }
+    }
+    if (!first) continue;
+    const double phase = static_cast<double>(move.retraces.at(*first) - move.pressed) / 1000;
+    // The work before the wait: key to its start. A key that comes more than that and a
+    // millisecond before a retrace is to reach the screen at that retrace.
+    const double before_wait = static_cast<double>(at[2] - move.pressed) / 1000;
+    work.push_back(before_wait);
+    if (phase > before_wait + 1) {
+      ++in_time;
+      in_time_latency.push_back(static_cast<double>(move.seen - move.pressed) / 1000);
+      if (ended->ended_at == *first) {
+        ++at_next;
+      } else if (ended->ended_at < *first) {
+        // The retrace just before the key, which the counter and the notices placed a
+        // moment later: the page went out before the next.
+        ++at_one_before;
+      } else if (ended->aimed_at > *first) {
+        ++aimed_late;
+      } else {
+        ++ended_late;
+      }
+    } else {
+      ++not_in_time;
+      not_in_time_at_next += ended->ended_at == *first;
+      began_late += at[2] > move.retraces.at(*first);
+    }
+  }
+  std::printf("stages told for %d of %d keys; median ms after the key:", told,
+              static_cast<int>(moves.size()));
+  for (std::size_t i = 0; i < std::size(kOrder); ++i)
+    std::printf(" %s %.2f,", names[i], Median(since_key[i]));
+  std::printf(" seen %.2f\n", Median(since_key[std::size(kOrder)]));
+  std::printf("key to the wait's start (the work before it): median %.2f ms, longest %.2f ms\n",
+              Median(work), work.empty() ? 0 : *std::max_element(work.begin(), work.end()));
+  std::printf(
+      "keys more than the work and 1 ms before a retrace: %d; their wait ended at it: %d, at the "
+      "one just before the key: %d, aimed at a later one: %d, ended later though aimed at it: "
+      "%d; their median %.2f ms\n",
+      in_time, at_next, at_one_before, aimed_late, ended_late, Median(in_time_latency));
+  std::printf(
+      "keys closer to a retrace: %d; their wait ended at it all the same: %d; their "
+      "wait began after it: %d\n",
+      not_in_time, not_in_time_at_next, began_late);
+  std::printf("waits that ended by the clock (the counter showed the retrace early): %d\n",
+              by_clock);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 || !(display = XOpenDisplay(nullptr))) {
-    std::fprintf(stderr,
-                 "usage: x_probe startup|latency|idle|memory|wakeups-move|wakeups-result|"
-                 "wakeups-statistics BINARY N (with DISPLAY)\n");
+    std::fprintf(
+        stderr,
+        "usage: x_probe startup|latency|latency-at-once|latency-cell|stages|stages-at-once|idle|"
+        "memory|wakeups-move|wakeups-result|wakeups-statistics BINARY N (with "
+        "DISPLAY)\n");
     return 2;
   }
   // Windows come and go while the probe walks the tree or reads pixels; a request on a
@@ -200,38 +376,40 @@ int main(int argc, char** argv) {
   pid_t pid = 0;
   Clock::time_point shown;
 
-  if (what == "startup" || what == "latency") {
+  if (what == "startup") {
     for (int run = 0; run < n; ++run) {
       const auto started = Clock::now();
-      const Window window = StartAndAwaitScreen(binary, pid, background, shown);
-      if (!window) return 1;
-      if (what == "startup") {
-        samples.push_back(Ms(shown - started));
-      } else {
-        Focus(window);
-        // A player's key comes at any moment of a frame; without this the probe's own
-        // rhythm (the start screen seen right after a retrace, then 50 ms = three frames)
-        // would press every key just after a retrace.
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 16667));
-        // The centre of the middle cell lies on both strokes of the cross.
-        const unsigned long before = Pixel(window, 145, 155);
-        const auto pressed = Clock::now();
-        Press("s");
-        while (Pixel(window, 145, 155) == before && Clock::now() - pressed < 2s) {
-        }
-        samples.push_back(Ms(Clock::now() - pressed));
-      }
+      if (!StartAndAwaitScreen(binary, pid, background, shown)) return 1;
+      samples.push_back(Ms(shown - started));
       Stop(pid);
     }
-    if (what == "startup") {
-      std::printf("%.1f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95));
-    } else {
-      const auto quick =
-          std::count_if(samples.begin(), samples.end(), [](double ms) { return ms < 3; });
-      std::printf("%.1f %.1f %.0f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95),
-                  100.0 * static_cast<double>(quick) / static_cast<double>(samples.size()),
-                  *std::min_element(samples.begin(), samples.end()));
+    std::printf("%.1f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95));
+  } else if (what.rfind("latency", 0) == 0 || what.rfind("stages", 0) == 0) {
+    const bool staged = what.rfind("stages", 0) == 0;
+    // A player reads the start screen before the first move: 200 to 600 ms.
+    const bool at_once = what.find("-at-once") != std::string::npos;
+    const bool whole_cell = what.find("-cell") != std::string::npos;
+    // The display's own times of its retraces, heard all through the run: the frame's
+    // length is then known to a small fraction of a timer's millisecond.
+    std::optional<RetraceRecorder> recorder;
+    if (staged) recorder.emplace(DisplayString(display));
+    std::vector<Move> moves;
+    for (int run = 0; run < n; ++run) {
+      const auto pause = at_once ? std::chrono::microseconds(0)
+                                 : std::chrono::microseconds(200000 + random() % 400000);
+      Move move;
+      if (!MeasureMove(binary, pause, whole_cell, background, recorder ? &*recorder : nullptr,
+                       move))
+        return 1;
+      samples.push_back(static_cast<double>(move.seen - move.pressed) / 1000);
+      moves.push_back(std::move(move));
     }
+    const auto quick =
+        std::count_if(samples.begin(), samples.end(), [](double ms) { return ms < 3; });
+    std::printf("%.1f %.1f %.0f %.1f\n", Percentile(samples, 0.5), Percentile(samples, 0.95),
+                100.0 * static_cast<double>(quick) / static_cast<double>(samples.size()),
+                *std::min_element(samples.begin(), samples.end()));
+    if (staged) ReportStages(moves);
   } else if (what == "idle") {
     if (!StartAndAwaitScreen(binary, pid, background, shown)) return 1;
     std::this_thread::sleep_for(500ms);

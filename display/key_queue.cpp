@@ -5,6 +5,7 @@
 
 #include "display/cp437.h"
 #include "display/display_state.h"
+#include "display/key_stages.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int TakeKey(DisplayState& d) {
   const int code = d.keys[d.key_head];
   d.key_head = (d.key_head + 1) % KeySlots;
   if (code == CloseRequest) FollowClosing(d);
+  MarkKeyStage(KeyStage::Taken);
   return code;
 }
 
@@ -85,6 +87,7 @@ void PushKey(int code) {
     FollowClosing(d);
   }
   d.key_arrived.notify_all();
+  MarkKeyStage(KeyStage::Queued);
 }
 
 void PushTypedText(std::string_view text) {

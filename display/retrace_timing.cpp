@@ -171,12 +171,37 @@ RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std:
   // is past, and the display waits for the next. So it is on a display that counts
   // exactly, when the retrace came between the question and the answer.
   if (reading.time < asked || history.CountsExactly()) return next;
-  // The display read its counter as it answered. If it rounds, the retrace counted may
-  // still be ahead, by up to half a frame: when the retraces heard of place it there, it is
-  // awaited on this clock. A foretelling that does not fit the reading (the counter
-  // is never more than half a frame off) is not trusted.
+  // The display read its counter as it answered. If it rounds, the retrace counted may be
+  // up to half a frame ahead, or behind. The retraces heard of say which; a foretelling
+  // further from where the reading allows than the retraces' unevenness explains is not
+  // trusted, and one just beyond (its notices came a little late) is held to the bound.
+  const double half_frame = history.Frame() / 2;
+  const auto reading_time = static_cast<double>(reading.time);
+  const auto fits = [&](std::uint64_t due, double from, double to) {
+    return static_cast<double>(due) >= from - kUnevenness &&
+           static_cast<double>(due) <= to + kUnevenness;
+  };
+  // The retrace counted, still ahead: awaited on this clock, never after the latest time
+  // the reading leaves for it. Aiming past it would wait a whole frame more for a key
+  // that came in time.
   const std::optional<std::uint64_t> due = history.Foretell(reading.count);
-  if (!due || *due <= now) return next;
-  if (std::abs(Signed(*due, reading.time)) > history.Frame() / 2) return next;
-  return {reading.count, *due};
+  if (!due || !fits(*due, reading_time - half_frame, reading_time + half_frame)) return next;
+  if (*due > now) {
+    const auto latest = static_cast<std::uint64_t>(std::llround(reading_time + half_frame));
+    if (latest > now) return {reading.count, std::min(*due, latest)};
+  }
+  // The retrace after it. The counter shows it half a frame early, and a request for a
+  // count the counter shows is taken for the next: where the request may reach the display
+  // after that, the retrace's time is awaited instead, never before the earliest time the
+  // reading leaves for it.
+  const std::optional<std::uint64_t> due_next = history.Foretell(next.count);
+  if (!due_next ||
+      static_cast<double>(*due_next) - half_frame > static_cast<double>(now) + kUnevenness ||
+      !fits(*due_next, reading_time + half_frame, reading_time + 3 * half_frame)) {
+    return next;
+  }
+  const auto earliest = static_cast<std::uint64_t>(std::llround(reading_time + half_frame));
+  const std::uint64_t at = std::max(*due_next, earliest);
+  if (at <= now) return next;
+  return {next.count, at};
 }

@@ -7,6 +7,7 @@
 #include "display/display_errors.h"
 #include "display/display_state.h"
 #include "display/key_queue.h"
+#include "display/key_stages.h"
 #include "display/platform/system_window.h"
 
 DisplayState& Display() {
@@ -155,16 +156,20 @@ void CopyPage() {
       d.words[d.visible_page] = d.words[d.work_page];
     }
   }
+  MarkKeyStage(KeyStage::Copied);
   if (d.window_open) ShowVisible(d);
 }
 
 int WaitVSync() {
   DisplayState& d = Display();
   if (!d.window_open) return IllegalFunctionCall;
-  if (d.display_lost || Closing() || d.backend->AwaitRetrace()) return 0;
-  // A frame of the display's rate, taken between 10 and 500 per second; 16 ms without one.
-  const double rate = d.backend->RefreshRate();
-  d.backend->SleepFrame(std::chrono::microseconds(
-      rate > 0 ? std::lround(1e6 / std::clamp(rate, 10.0, 500.0)) : 16000));
+  MarkKeyStage(KeyStage::WaitBegun);
+  if (!d.display_lost && !Closing() && !d.backend->AwaitRetrace()) {
+    // A frame of the display's rate, taken between 10 and 500 per second; 16 ms without one.
+    const double rate = d.backend->RefreshRate();
+    d.backend->SleepFrame(std::chrono::microseconds(
+        rate > 0 ? std::lround(1e6 / std::clamp(rate, 10.0, 500.0)) : 16000));
+  }
+  MarkKeyStage(KeyStage::WaitEnded);
   return 0;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "display/key_queue.h"
+#include "display/key_stages.h"
 #include "display/key_translation.h"
 #include "display/platform/dbus_session.h"
 #include "display/platform/screen_reader.h"
@@ -528,6 +529,7 @@ class SdlWindow final : public WindowBackend {
     }
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+    MarkKeyStage(KeyStage::Put);
   }
 
   WindowThread thread_;

@@ -58,6 +58,7 @@ struct Case {
   double into_frame;  // how far into a frame the wait begins, 0 to 1
   int later;          // the retrace aimed at, counted from the first after now
   bool by_clock;      // the display's counter already shows it: its time is awaited
+  int late = 0;       // microseconds the notices come late (a server slow to send them)
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -73,6 +74,15 @@ const Case kCases[] = {
     {"RoundsInTheFirstHalfOfAFrame", true, k60Hz, 10, 12, 0.5, 0.3, 0, false},
     {"RoundsInTheSecondHalfOfAFrame", true, k60Hz, 10, 12, 0.5, 0.7, 0, true},
     {"RoundsJustBeforeARetrace", true, k60Hz, 10, 12, 0.5, 0.97, 0, true},
+    // Notices that came a little late foretell the retrace just beyond the half frame the
+    // reading leaves: the retrace is still awaited, not the one after it.
+    {"RoundsJustPastTheMiddleOfAFrameNoticesLate", true, k60Hz, 10, 12, 0.5, 0.53, 0, true, 1500},
+    {"RoundsAtTheMiddleOfAFrameNoticesLate", true, k60Hz, 10, 12, 0.5, 0.501, 0, true, 1500},
+    // The counter shows the retrace past, and will show the next before a request for it
+    // could reach the display, which would then take it for the one after: the next is
+    // awaited by its time.
+    {"RoundsJustBeforeTheMiddleOfAFrame", true, k60Hz, 10, 12, 0.5, 0.49, 0, true},
+    {"RoundsJustBeforeTheMiddleOfAFrameNoticesLate", true, k60Hz, 10, 12, 0.5, 0.47, 0, true, 1500},
     {"FirstWaitOfAll", true, k60Hz, 0, 1, 0, 0.7, 1, false},
     {"At5994HzAfterASecond", false, k5994Hz, 10, 12, 1, 0.9, 0, false},
     {"At5994HzAfter20Seconds", false, k5994Hz, 10, 12, 20, 0.9, 0, false},
@@ -89,7 +99,11 @@ TEST_P(AimTest, AimsAtTheFirstRetraceAfterNow) {
   const Display display{c.rounds, c.frame};
   RetraceHistory history;
   std::uint64_t last = display.count;
-  for (int i = 0; i < c.heard; ++i) history.Heard(display.Notice(last += c.apart));
+  for (int i = 0; i < c.heard; ++i) {
+    Retrace notice = display.Notice(last += c.apart);
+    notice.time += static_cast<std::uint64_t>(c.late);
+    history.Heard(notice);
+  }
   const auto now = display.TimeOf(last) +
                    static_cast<std::uint64_t>(std::llround(c.idle * 1e6 / c.frame) * c.frame +
                                               c.into_frame * c.frame);
@@ -147,8 +161,9 @@ TEST(RetraceHistoryTest, AForetellingTheReadingRulesOutIsNotUsed) {
   const Display display{true, k60Hz};
   RetraceHistory history;
   for (std::uint64_t k = 1001; k <= 1100; ++k) history.Heard(display.Notice(k));
-  // Its retraces now come half a frame earlier than those heard of (its clock was set).
-  const Display shifted{true, k60Hz, display.count, display.time - 8000};
+  // Its retraces now come 11 ms earlier than those heard of (its clock was set): more than
+  // half a frame and the notices' unevenness.
+  const Display shifted{true, k60Hz, display.count, display.time - 11000};
   const std::uint64_t now = shifted.TimeOf(1120) + static_cast<std::uint64_t>(0.9 * k60Hz);
   const RetraceAim aim = AimAtNextRetrace(history, shifted.Reading(now), now - 60, now, 0);
   EXPECT_EQ(aim.count, shifted.Reading(now).count + 1);

@@ -62,18 +62,24 @@ class RetraceRecorder {
   // (the server was not scheduled at once, or was frozen) only places them later. A
   // server short of the processor sends every notice late for a while: the notices of
   // four seconds either side are taken, of which some came in time. (Xvfb's timers fire
-  // up to a millisecond early, which the frame's length, measured from the notices one
-  // after the other, leaves in the earliest place; holding a wait against it allows for
-  // that.) Empty when no notice near it was heard.
-  std::optional<std::uint64_t> TimeOf(std::uint64_t count) const {
+  // up to a millisecond early, which the frame's length, measured over many frames, leaves
+  // in the earliest place; holding a wait against it allows for that.) Empty when no
+  // notice near it was heard. With `earliest` false, the middle of the places instead: on
+  // a quiet machine, the likeliest time.
+  std::optional<std::uint64_t> TimeOf(std::uint64_t count, bool earliest = true) const {
     std::lock_guard guard(lock_);
-    // The frame: the middle of the spans between retraces heard one after the other.
+    // The frame, from pairs of notices half of all heard apart: a timer's millisecond then
+    // adds up to little over so many frames (the span between two notices one after the
+    // other is a frame give or take two milliseconds, and their middle lies anywhere in
+    // that); the middle of the pairs, so that notices that came late move it not.
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> heard(times_.begin(), times_.end());
+    const std::size_t apart = heard.size() / 2;
+    if (apart == 0) return std::nullopt;
     std::vector<double> spans;
-    for (auto it = times_.begin(); it != times_.end() && std::next(it) != times_.end(); ++it) {
-      if (std::next(it)->first == it->first + 1)
-        spans.push_back(static_cast<double>(std::next(it)->second - it->second));
+    for (std::size_t i = 0; i + apart < heard.size(); ++i) {
+      spans.push_back(static_cast<double>(heard[i + apart].second - heard[i].second) /
+                      static_cast<double>(heard[i + apart].first - heard[i].first));
     }
-    if (spans.empty()) return std::nullopt;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
     const double frame = spans[spans.size() / 2];
     constexpr std::uint64_t kNear = 240;
@@ -85,7 +91,11 @@ class RetraceRecorder {
                        (static_cast<double>(it->first) - static_cast<double>(count)) * frame);
     }
     if (places.empty()) return std::nullopt;
-    return static_cast<std::uint64_t>(*std::min_element(places.begin(), places.end()));
+    if (earliest)
+      return static_cast<std::uint64_t>(*std::min_element(places.begin(), places.end()));
+    const auto middle = places.begin() + static_cast<std::ptrdiff_t>(places.size() / 2);
+    std::nth_element(places.begin(), middle, places.end());
+    return static_cast<std::uint64_t>(*middle);
   }
 
  private:
