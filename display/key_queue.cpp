@@ -85,9 +85,9 @@ void PushKey(int code) {
     d.key_tail = (d.key_tail + 1) % KeySlots;
     d.arrival = true;
     FollowClosing(d);
+    MarkKeyStage(KeyStage::Queued);  // before the game's thread can take it
   }
   d.key_arrived.notify_all();
-  MarkKeyStage(KeyStage::Queued);
 }
 
 void PushTypedText(std::string_view text) {
