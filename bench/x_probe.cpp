@@ -212,7 +212,7 @@ struct Move {
   std::int64_t pressed = 0;         // the XTest key, microseconds of the monotonic clock
   std::int64_t seen = 0;            // the cross first read back from the X server
   std::vector<StageRecord> stages;  // what the staged game told of the key's way, in order
-  // The display's times of the window's retraces around the key's, by their counts.
+  // The display's own times of the retraces around the key's wait, by their counts.
   std::map<std::uint64_t, std::int64_t> retraces;
 };
 
