@@ -31,6 +31,10 @@ class SdlWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run this test through x_session";
+    // A German keyboard, on which the keys typed here (ü, the dead keys) are keys of their
+    // own: xdotool would otherwise map a spare key for each, and a window that reads a key
+    // before it heard of the new map (a frozen machine) reads an unmapped one.
+    Shell("setxkbmap de");
     UseWindowBackend(MakeSdlWindow());
     SetWindowTitle("Zwickelspiel...");
     ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);

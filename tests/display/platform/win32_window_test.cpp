@@ -85,7 +85,14 @@ TEST_F(Win32WindowTest, AMoveToAMonitorOfOtherDotsPerInchSizesTheWindowForIt) {
     // As Windows sends it: to the window's thread, the suggested place in the message.
     SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
                  reinterpret_cast<LPARAM>(&suggested));
-    const SIZE size = ClientSize();
+    // Wine follows the X server's word on the window's size, and the word on the size
+    // before may come after this one was asked for (a frozen machine): the size asked for
+    // comes last. Five seconds only bound a hang.
+    SIZE size = ClientSize();
+    for (int tries = 0; (size.cx != c.side || size.cy != c.side) && tries < 250; ++tries) {
+      Sleep(20);
+      size = ClientSize();
+    }
     EXPECT_EQ(size.cx, c.side) << c.dpi << " dpi";
     EXPECT_EQ(size.cy, c.side) << c.dpi << " dpi";
     if (size.cx != c.side || size.cy != c.side) continue;
