@@ -36,7 +36,9 @@ constexpr std::array<MarkImage, 4> kMarkImages{{
     {"KreisHell.BMP", "Kreis, in der Reihe"},
 }};
 constexpr std::string_view kEmpty = "leer";
-constexpr int kSlot = 100;  // each cell of the board has a 100 x 100 slot
+constexpr int kSlot = 100;    // each cell of the board has a 100 x 100 slot
+constexpr int kMarkTop = 10;  // a mark sits this far below its slot's top
+constexpr int kMarkSide = 90;
 constexpr int kGlyph = 8;
 constexpr int kGridColumns = PageWidth / kGlyph;
 
@@ -112,19 +114,35 @@ ScreenWords WordsOf(const PageWords& words) {
   ScreenWords screen;
   screen.cells.fill(std::string(kEmpty));
   for (const PageWords::Mark& mark : words.marks) screen.cells[mark.cell] = mark.words;
-  for (const PageWords::Text& text : words.texts) screen.texts.push_back(Cp437ToUtf8(text.text));
+  const auto add = [&screen](const std::string& text, PageBox box) {
+    screen.texts.push_back(Cp437ToUtf8(text));
+    screen.places.push_back({std::max(box.left, 0), std::max(box.top, 0),
+                             std::min(box.right, PageWidth), std::min(box.bottom, PageHeight)});
+  };
+  for (const PageWords::Text& text : words.texts)
+    add(text.text, {text.left, text.top, text.right, text.bottom});
   // A row printed to its last column goes on in the next one: one line of text, wrapped.
   std::string line;
-  for (const std::string& row : words.printed) {
-    std::copy_if(row.begin(), row.end(), std::back_inserter(line), [](char c) { return c; });
-    const bool wrapped = static_cast<int>(row.size()) == kGridColumns &&
-                         std::find(row.begin(), row.end(), '\0') == row.end();
+  PageBox box;
+  for (int row = 0; row < static_cast<int>(words.printed.size()); ++row) {
+    const std::string& printed = words.printed[row];
+    const std::size_t first = printed.find_first_not_of('\0');
+    if (line.empty() && first != std::string::npos) {
+      box = {static_cast<int>(first) * kGlyph, row * kGlyph, 0, 0};
+    }
+    std::copy_if(printed.begin(), printed.end(), std::back_inserter(line),
+                 [](char c) { return c; });
+    box.right = std::max(box.right, static_cast<int>(printed.size()) * kGlyph);
+    box.bottom = (row + 1) * kGlyph;
+    const bool wrapped = static_cast<int>(printed.size()) == kGridColumns &&
+                         std::find(printed.begin(), printed.end(), '\0') == printed.end();
     if (wrapped) continue;
     line.erase(line.find_last_not_of(' ') + 1);
-    if (!line.empty()) screen.texts.push_back(Cp437ToUtf8(line));
+    if (!line.empty()) add(line, box);
     line.clear();
+    box = {};
   }
-  if (!line.empty()) screen.texts.push_back(Cp437ToUtf8(line));
+  if (!line.empty()) add(line, box);
   return screen;
 }
 
@@ -134,6 +152,11 @@ std::string CellName(const ScreenWords& words, int cell) {
 
 std::string CellDescription(int cell) {
   return std::string("Taste ") + kCells[cell].key;
+}
+
+PageBox CellBox(int cell) {
+  const int left = cell % 3 * kSlot, top = cell / 3 * kSlot + kMarkTop;
+  return {left, top, left + kMarkSide, top + kMarkSide};
 }
 
 std::vector<std::string> NewsBetween(const ScreenWords& before, const ScreenWords& after) {

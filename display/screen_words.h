@@ -41,6 +41,12 @@ void NotePrinted(PageWords& words, int column, int row, char character);
 // The text grid moved up by one row.
 void ScrollPrinted(PageWords& words);
 
+// A rectangle of the page in page pixels, right and bottom excluded.
+struct PageBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const PageBox&) const = default;
+};
+
 // The words of a visible page, as a screen reader is given them.
 struct ScreenWords {
   // What each cell holds, in reading order: "leer", "Kreuz", "Kreis", or either of those
@@ -49,6 +55,8 @@ struct ScreenWords {
   // Every text on the page, UTF-8, as drawn: texts in the order drawn, then the lines
   // printed at the text cursor from the top (a line wrapped at the last column is one).
   std::vector<std::string> texts;
+  // Where each of `texts` lies on the page, cut to the page.
+  std::vector<PageBox> places;
   bool operator==(const ScreenWords&) const = default;
 };
 
@@ -58,6 +66,9 @@ ScreenWords WordsOf(const PageWords& words);
 std::string CellName(const ScreenWords& words, int cell);
 // The key that sets a cross into the cell: "Taste q".
 std::string CellDescription(int cell);
+// Where cell `cell` (0 to 8) shows its mark: the 90 x 90 pixels at the left of its slot,
+// 10 below the slot's top.
+PageBox CellBox(int cell);
 
 // What a screen reader says unasked when the screen goes from `before` to `after`: the
 // marks that came (the crosses, then the circles), then the texts that came, in that

@@ -1,9 +1,18 @@
 // Whether a screen reader is on, as the session bus tells it. Only names are asked after,
 // with auto-start off: a desktop without an accessibility bus starts none for the game.
+// All of it on a thread of its own: connecting to a bus that does not answer blocks for as
+// long as it does not.
 #include <dbus/dbus.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "display/platform/screen_reader.h"
 
@@ -43,17 +52,13 @@ bool AccessibilityBusRuns(DBusConnection* bus) {
   return owned;
 }
 
-// True when the accessibility bus says a screen reader, or any assistive program, is on.
-bool StatusSaysOn(DBusConnection* bus) {
-  DBusMessage* reply = Call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                            "GetAll", "org.a11y.Status");
-  if (!reply) return false;
+// True when the properties of org.a11y.Status at `properties` (a{sv}) say that a screen
+// reader, or any assistive program, is on.
+bool PropertiesSayOn(DBusMessageIter* properties) {
   bool on = false;
-  DBusMessageIter properties;
-  if (dbus_message_iter_init(reply, &properties) &&
-      dbus_message_iter_get_arg_type(&properties) == DBUS_TYPE_ARRAY) {
+  if (dbus_message_iter_get_arg_type(properties) == DBUS_TYPE_ARRAY) {
     DBusMessageIter entry;
-    for (dbus_message_iter_recurse(&properties, &entry);
+    for (dbus_message_iter_recurse(properties, &entry);
          dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_DICT_ENTRY;
          dbus_message_iter_next(&entry)) {
       DBusMessageIter field, variant;
@@ -74,24 +79,159 @@ bool StatusSaysOn(DBusConnection* bus) {
         on = true;
     }
   }
+  return on;
+}
+
+// True when the accessibility bus says a screen reader, or any assistive program, is on.
+bool StatusSaysOn(DBusConnection* bus) {
+  DBusMessage* reply = Call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                            "GetAll", "org.a11y.Status");
+  if (!reply) return false;
+  DBusMessageIter properties;
+  const bool on = dbus_message_iter_init(reply, &properties) && PropertiesSayOn(&properties);
   dbus_message_unref(reply);
   return on;
 }
 
+// True when `message` is the accessibility bus's launcher telling that org.a11y.Status
+// changed to say that a reader is on (what the desktop's setting does).
+bool SignalSaysOn(DBusMessage* message) {
+  if (!dbus_message_is_signal(message, "org.freedesktop.DBus.Properties", "PropertiesChanged"))
+    return false;
+  DBusMessageIter arguments;
+  if (!dbus_message_iter_init(message, &arguments) ||
+      dbus_message_iter_get_arg_type(&arguments) != DBUS_TYPE_STRING)
+    return false;
+  const char* interface = nullptr;
+  dbus_message_iter_get_basic(&arguments, &interface);
+  return std::strcmp(interface, "org.a11y.Status") == 0 && dbus_message_iter_next(&arguments) &&
+         PropertiesSayOn(&arguments);
+}
+
+constexpr const char* kStatusChanges =
+    "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+    "path='/org/a11y/bus',arg0='org.a11y.Status'";
+
 }  // namespace
 
-bool ScreenReaderIsOn() {
-  // Without an address libdbus would launch a bus of its own.
-  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return false;
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  dbus_error_free(&error);
-  if (!bus) return false;
-  // A bus that goes away must not take the game with it.
-  dbus_connection_set_exit_on_disconnect(bus, FALSE);
-  const bool on = AccessibilityBusRuns(bus) && StatusSaysOn(bus);
-  dbus_connection_close(bus);
-  dbus_connection_unref(bus);
-  return on;
+struct ScreenReaderWatch::Shared {
+  ~Shared() {
+    if (wake_fd >= 0) close(wake_fd);
+  }
+  const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::mutex lock;  // guards what follows
+  std::condition_variable ended_changed;
+  std::function<void()> found;
+  bool look_again = true;
+  bool stop = false;
+  bool started = false;
+  bool ended = false;
+
+  void Wake() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wake_fd, &one, sizeof one);
+  }
+
+  void Found() {
+    std::function<void()> call;
+    {
+      std::lock_guard guard(lock);
+      call = found;
+    }
+    if (call) call();
+  }
+
+  // Whether to look again now; false once stopping.
+  bool TakeLook(bool& look) {
+    std::lock_guard guard(lock);
+    look = look_again;
+    look_again = false;
+    return !stop;
+  }
+
+  void Watch(DBusConnection* bus) {
+    const int bus_fd = [&] {
+      int fd = -1;
+      return dbus_connection_get_unix_fd(bus, &fd) ? fd : -1;
+    }();
+    bool look = false;
+    while (bus_fd >= 0 && TakeLook(look)) {
+      if (look && AccessibilityBusRuns(bus) && StatusSaysOn(bus)) Found();
+      if (!dbus_connection_read_write(bus, 0)) return;  // the bus went away
+      while (DBusMessage* message = dbus_connection_pop_message(bus)) {
+        const bool on = SignalSaysOn(message);
+        dbus_message_unref(message);
+        if (on) Found();
+      }
+      if (dbus_connection_get_dispatch_status(bus) == DBUS_DISPATCH_DATA_REMAINS) continue;
+      pollfd sources[] = {{bus_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+      poll(sources, 2, -1);
+      std::uint64_t count;
+      [[maybe_unused]] const ssize_t taken = read(wake_fd, &count, sizeof count);
+    }
+  }
+
+  void Run() {
+    // Without an address libdbus would launch a bus of its own.
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+      DBusError error;
+      dbus_error_init(&error);
+      DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+      dbus_error_free(&error);
+      if (bus) {
+        // A bus that goes away must not take the game with it.
+        dbus_connection_set_exit_on_disconnect(bus, FALSE);
+        dbus_bus_add_match(bus, kStatusChanges, nullptr);
+        Watch(bus);
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+      }
+    }
+    std::lock_guard guard(lock);
+    ended = true;
+    ended_changed.notify_all();
+  }
+};
+
+ScreenReaderWatch::ScreenReaderWatch() : shared_(std::make_shared<Shared>()) {}
+
+ScreenReaderWatch::~ScreenReaderWatch() {
+  Stop(std::chrono::milliseconds(0));
+}
+
+bool ScreenReaderWatch::Start(std::function<void()> found) {
+  if (shared_->wake_fd < 0) return false;
+  {
+    std::lock_guard guard(shared_->lock);
+    shared_->found = std::move(found);
+  }
+  try {
+    // The thread holds the shared state: one left running on a bus that does not answer
+    // outlives this object.
+    std::thread([shared = shared_] { shared->Run(); }).detach();
+  } catch (const std::system_error&) {
+    std::lock_guard guard(shared_->lock);
+    shared_->found = nullptr;
+    return false;
+  }
+  std::lock_guard guard(shared_->lock);
+  shared_->started = true;
+  return true;
+}
+
+void ScreenReaderWatch::LookAgain() {
+  {
+    std::lock_guard guard(shared_->lock);
+    shared_->look_again = true;
+  }
+  shared_->Wake();
+}
+
+bool ScreenReaderWatch::Stop(std::chrono::milliseconds patience) {
+  std::unique_lock guard(shared_->lock);
+  shared_->found = nullptr;
+  shared_->stop = true;
+  shared_->Wake();
+  if (!shared_->started) return true;
+  return shared_->ended_changed.wait_for(guard, patience, [this] { return shared_->ended; });
 }

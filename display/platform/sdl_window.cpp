@@ -376,8 +376,9 @@ class SdlWindow final : public WindowBackend {
       std::lock_guard guard(wake_lock_);
       sdl_wakes_ = true;
     }
-    thread_.Set(Phase::Open);
     title_ = title;
+    Placed(window);
+    thread_.Set(Phase::Open);
 
     HandleEvents(renderer, texture);
     StopScreenReader();
@@ -402,8 +403,8 @@ class SdlWindow final : public WindowBackend {
   // Handles events and shows pages until the game closes the window or the display goes.
   void HandleEvents(SDL_Renderer* renderer, SDL_Texture* texture) {
     Present(renderer, texture);
-    // After the first picture: asking the bus takes a moment.
-    LookForScreenReader();
+    // After the first picture: the watch's start takes a moment.
+    reader_watch_.Start([this] { StartScreenReader(); });
     while (!quit_ && !DisplayWasLost()) {
       bool repaint = false;
       SDL_Event event;
@@ -411,6 +412,7 @@ class SdlWindow final : public WindowBackend {
       // A key press and the text it typed arrive together.
       key_events_.End();
       raw_press_ = false;
+      reader_took_press_ = false;
       if (quit_ || DisplayWasLost()) break;
       if (dirty_.exchange(false) || repaint) {
         Present(renderer, texture);
@@ -438,10 +440,11 @@ class SdlWindow final : public WindowBackend {
   bool Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_TEXTINPUT:
-        key_events_.Text(event.text.text);
+        if (!reader_took_press_) key_events_.Text(event.text.text);
         raw_press_ = false;
         return false;
       case SDL_KEYDOWN:
+        if (reader_took_press_) return false;
         // On X11 a key comes without its raw press when the input method took that (a
         // dead key, or a key it composes with).
         if (x_fd_ >= 0 && !raw_press_) {
@@ -454,12 +457,20 @@ class SdlWindow final : public WindowBackend {
       case SDL_SYSWMEVENT:
         // X11's own key press comes first, but for one the input method took. SDL drops
         // one whose keycode it cannot name, and names a dead key as a key of its own.
-        if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
-            event.syswm.msg->msg.x11.event.type == KeyPress) {
-          key_events_.RawPress(XKeyPressTypes(&event.syswm.msg->msg.x11.event.xkey));
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+          const XEvent& x = event.syswm.msg->msg.x11.event;
           // Keycode 0 is no key's: it brings what the input method composed, named by no
           // key event of its own.
-          raw_press_ = event.syswm.msg->msg.x11.event.xkey.keycode != 0;
+          if ((x.type == KeyPress || x.type == KeyRelease) && x.xkey.keycode != 0) {
+            // A screen reader hears every key first, as toolkits let it; what it takes
+            // (its own commands) the game never sees.
+            const bool taken = OfferToScreenReader(XReaderKeyOf(&x.xkey));
+            if (x.type == KeyPress) reader_took_press_ = taken;
+          }
+          if (x.type == KeyPress && !reader_took_press_) {
+            key_events_.RawPress(XKeyPressTypes(&x.xkey));
+            raw_press_ = x.xkey.keycode != 0;
+          }
         }
         return false;
       case SDL_QUIT:
@@ -469,6 +480,9 @@ class SdlWindow final : public WindowBackend {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushKey(CloseRequest);
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) FocusChanged(true);
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) FocusChanged(false);
+        if (event.window.event == SDL_WINDOWEVENT_MOVED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          Placed(SDL_GetWindowFromID(event.window.windowID));
         return event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                event.window.event == SDL_WINDOWEVENT_SHOWN ||
                event.window.event == SDL_WINDOWEVENT_RESTORED;
@@ -477,18 +491,40 @@ class SdlWindow final : public WindowBackend {
     }
   }
 
-  // A screen reader turned on while the game runs is found when the window gains the
-  // focus, as the player comes back to it.
+  // A screen reader turned on while the game runs is found at once where the desktop
+  // says so, and otherwise when the window gains the focus, as the player comes back to it.
   void FocusChanged(bool focused) {
-    focused_ = focused;
-    if (focused) LookForScreenReader();
+    if (focused) reader_watch_.LookAgain();
     std::lock_guard guard(reader_lock_);
+    focused_ = focused;
     if (reader_) reader_->Focused(focused);
   }
 
-  // Starts the bridge to a screen reader that is on; the window's thread.
-  void LookForScreenReader() {
-    if (reader_on_ || !ScreenReaderIsOn()) return;
+  // Where the window's client area lies on the screen now; the window's thread.
+  void Placed(SDL_Window* window) {
+    if (!window) return;
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(window, &left, &top);
+    std::lock_guard guard(reader_lock_);
+    placement_ = {left, top};
+    if (reader_) reader_->Placed(left, top, scale_);
+  }
+
+  // Offers a key to the screen reader; the window's thread. True when the reader took it.
+  bool OfferToScreenReader(const ReaderKey& key) {
+    ScreenReaderBridge* reader;
+    {
+      std::lock_guard guard(reader_lock_);
+      reader = reader_.get();
+    }
+    // Only this thread ends the bridge, so it outlives the offer; the lock is not held
+    // meanwhile, since the game hands words over under it.
+    return reader && reader->OfferKey(key);
+  }
+
+  // Starts the bridge to a screen reader that is on; the watch's thread.
+  void StartScreenReader() {
+    if (reader_on_) return;
     // The pages shown while the bridge starts are kept for it, in order.
     const ScreenWords shown = VisibleWords([this] {
       std::lock_guard guard(reader_lock_);
@@ -498,6 +534,7 @@ class SdlWindow final : public WindowBackend {
     std::lock_guard guard(reader_lock_);
     if (reader) {
       reader->Focused(focused_);
+      reader->Placed(placement_.left, placement_.top, scale_);
       for (const ScreenWords& words : starting_) reader->Show(words);
       reader_ = std::move(reader);
     }
@@ -507,6 +544,8 @@ class SdlWindow final : public WindowBackend {
 
   // The window's thread, before the window goes.
   void StopScreenReader() {
+    // A watch stuck on a bus that does not answer is left to the end of the process.
+    if (!reader_watch_.Stop(std::chrono::seconds(1))) reader_left_running_ = true;
     std::unique_ptr<ScreenReaderBridge> reader;
     {
       std::lock_guard guard(reader_lock_);
@@ -533,11 +572,12 @@ class SdlWindow final : public WindowBackend {
   }
 
   WindowThread thread_;
-  int scale_ = 1;  // the window's thread only: each pixel of the page a scale_ x scale_ block
+  int scale_ = 1;  // set before the window opens: each pixel of the page a scale_ x scale_ block
   std::atomic<bool> quit_{false};
   std::atomic<bool> dirty_{false};
-  KeyEvents key_events_;    // the window's thread only
-  bool raw_press_ = false;  // the window's thread only: X's press of the key to be named
+  KeyEvents key_events_;            // the window's thread only
+  bool raw_press_ = false;          // the window's thread only: X's press of the key to be named
+  bool reader_took_press_ = false;  // the window's thread only: the reader took that press
   std::atomic<double> refresh_rate_{0};
   std::atomic<Uint32> wake_event_{SDL_USEREVENT};
   const int wake_fd_;
@@ -551,10 +591,15 @@ class SdlWindow final : public WindowBackend {
   bool retrace_started_ = false;
   // The game's thread only.
   bool use_retrace_ = false;
-  // The bridge to a screen reader, started and stopped by the window's thread.
-  std::string title_;     // the window's thread only
-  bool focused_ = false;  // the window's thread only
+  // The bridge to a screen reader, started by the watch's thread and stopped by the
+  // window's.
+  std::string title_;  // written before the watch starts
+  ScreenReaderWatch reader_watch_;
   std::mutex reader_lock_;
+  bool focused_ = false;  // guarded by reader_lock_
+  struct {
+    int left = 0, top = 0;
+  } placement_;                                 // guarded by reader_lock_
   std::unique_ptr<ScreenReaderBridge> reader_;  // guarded by reader_lock_
   std::vector<ScreenWords> starting_;           // guarded by reader_lock_: shown while it starts
   std::atomic<bool> reader_on_{false};
