@@ -9,8 +9,8 @@ bool KeyVerdicts::Offer(const std::function<void(std::uint64_t serial)>& hand_ov
   }
   hand_over(serial);
   std::unique_lock guard(lock_);
-  const bool answered = answered_.wait_for(
-      guard, patience_, [&] { return closed_ || answered_serial_ == serial; });
+  const bool answered =
+      answered_.wait_for(guard, patience_, [&] { return closed_ || answered_serial_ == serial; });
   return answered && !closed_ && consumed_;
 }
 

@@ -42,8 +42,8 @@ class KeyVerdicts {
   const std::chrono::milliseconds patience_;
   std::mutex lock_;
   std::condition_variable answered_;
-  std::uint64_t offered_ = 0;   // the serial of the key offered last
+  std::uint64_t offered_ = 0;  // the serial of the key offered last
   std::uint64_t answered_serial_ = 0;
-  bool consumed_ = false;       // the verdict on answered_serial_
+  bool consumed_ = false;  // the verdict on answered_serial_
   bool closed_ = false;
 };

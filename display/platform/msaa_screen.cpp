@@ -70,6 +70,7 @@ class ScreenAccessible final : public IAccessible {
     }
     changes.reordered = texts.size() != texts_.size();
     texts_ = std::move(texts);
+    places_ = words.places;
     if (!news.empty()) {
       std::string said;
       for (const std::string& item : news) said += (said.empty() ? "" : "\n") + item;
@@ -157,10 +158,13 @@ class ScreenAccessible final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     return Number(child, state, [this](long id) -> long {
-      if (id == CHILDID_SELF)
-        return STATE_SYSTEM_FOCUSABLE | (GetFocus() == window_ ? STATE_SYSTEM_FOCUSED : 0);
-      return STATE_SYSTEM_READONLY |
-             (id == kNotice && notice_.empty() ? STATE_SYSTEM_INVISIBLE : 0);
+      const long focused = GetFocus() == window_ ? STATE_SYSTEM_FOCUSED : 0;
+      if (id == CHILDID_SELF) return STATE_SYSTEM_FOCUSABLE;
+      // The news has the focus while the window has it.
+      if (id == kNotice)
+        return STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE | focused |
+               (notice_.empty() ? STATE_SYSTEM_INVISIBLE : 0);
+      return STATE_SYSTEM_READONLY;
     });
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
@@ -182,7 +186,7 @@ class ScreenAccessible final : public IAccessible {
     VariantInit(focus);
     if (window_ && GetFocus() == window_) {
       focus->vt = VT_I4;
-      focus->lVal = CHILDID_SELF;
+      focus->lVal = kNotice;
     }
     return window_ ? S_OK : E_FAIL;
   }
@@ -206,17 +210,22 @@ class ScreenAccessible final : public IAccessible {
     ClientToScreen(window_, &origin);
     const long id = ChildOf(child);
     const long scale = area.right / PageWidth > 0 ? area.right / PageWidth : 1;
-    if (id >= 1 && id <= kCells) {
-      // The mark's place in the cell's slot of the board.
-      *left = origin.x + ((id - 1) % 3) * 100 * scale;
-      *top = origin.y + (((id - 1) / 3) * 100 + 10) * scale;
-      *width = *height = 90 * scale;
-    } else {
-      *left = origin.x;
-      *top = origin.y;
+    *left = origin.x;
+    *top = origin.y;
+    if (id == CHILDID_SELF) {
       *width = area.right;
       *height = area.bottom;
+      return S_OK;
     }
+    // A cell where its mark shows, a text where its letters are; the news is shown nowhere.
+    PageBox box;
+    if (id <= kCells) box = CellBox(id - 1);
+    if (id >= kFirstText && static_cast<std::size_t>(id - kFirstText) < places_.size())
+      box = places_[id - kFirstText];
+    *left += box.left * scale;
+    *top += box.top * scale;
+    *width = (box.right - box.left) * scale;
+    *height = (box.bottom - box.top) * scale;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long, VARIANT, VARIANT* end) override {
@@ -276,6 +285,7 @@ class ScreenAccessible final : public IAccessible {
   const std::wstring title_;
   std::vector<std::wstring> names_;
   std::vector<std::wstring> texts_;
+  std::vector<PageBox> places_;  // of texts_
   std::wstring notice_;
 };
 
@@ -301,6 +311,10 @@ void MsaaScreen::Show(const ScreenWords& words) {
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window_, OBJID_CLIENT, id);
   if (changes.reordered) NotifyWinEvent(EVENT_OBJECT_REORDER, window_, OBJID_CLIENT, CHILDID_SELF);
   if (changes.said) Say();
+}
+
+void MsaaScreen::Focused() {
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, window_, OBJID_CLIENT, kNotice);
 }
 
 void MsaaScreen::Say() {

@@ -32,6 +32,8 @@ class MsaaScreen {
   void Show(const ScreenWords& words);
   // Raises the notification again: what it carries is said.
   void Say();
+  // The window gained the keyboard focus: the notification, which carries the news, has it.
+  void Focused();
 
  private:
   HWND window_;

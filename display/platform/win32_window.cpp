@@ -470,6 +470,10 @@ class Win32Window final : public WindowBackend {
       case kSayShown:
         if (screen_) screen_->Say();
         return 0;
+      case WM_SETFOCUS:
+        // Readers follow the focus into the window, to the news.
+        if (screen_) screen_->Focused();
+        return DefWindowProcW(window, message, w, l);
       case WM_QUERYENDSESSION:
         return TRUE;  // the run can end with the session, at any moment
       case WM_ENDSESSION:

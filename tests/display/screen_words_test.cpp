@@ -166,6 +166,31 @@ TEST_F(ScreenWordsTest, WordsBecomeVisibleWithTheirPage) {
   EXPECT_EQ(window_->words_shown[0], VisibleWords());
 }
 
+// A reader reviews the screen by where each text lies: the pixels its letters cover, cut
+// to the page.
+TEST_F(ScreenWordsTest, EveryTextHasItsPlace) {
+  DrawText(85, 100, "Spieler:       0");
+  DrawText(0, 0, std::string(40, 'x'));  // runs off the page's right edge
+  DrawText(-16, 292, "abc");             // its first two letters and half its height lie off
+  PrintText("Fehler", false);
+  PrintText("", true);
+  PrintText(std::string(40, 'y'), false);  // wraps into the next row: one line
+  CopyPage();
+  const ScreenWords words = VisibleWords();
+  ASSERT_EQ(words.texts.size(), 5u);
+  ASSERT_EQ(words.places.size(), 5u);
+  EXPECT_EQ(words.places[0], (PageBox{85, 100, 85 + 16 * 8, 108}));
+  EXPECT_EQ(words.places[1], (PageBox{0, 0, 300, 8}));
+  EXPECT_EQ(words.places[2], (PageBox{0, 292, 8, 300}));
+  EXPECT_EQ(words.texts[3], "Fehler");
+  EXPECT_EQ(words.places[3], (PageBox{0, 0, 48, 8}));
+  EXPECT_EQ(words.texts[4], std::string(40, 'y'));
+  EXPECT_EQ(words.places[4], (PageBox{0, 8, 296, 24}));
+  EXPECT_EQ(CellBox(0), (PageBox{0, 10, 90, 100}));
+  EXPECT_EQ(CellBox(4), (PageBox{100, 110, 190, 200}));
+  EXPECT_EQ(CellBox(8), (PageBox{200, 210, 290, 300}));
+}
+
 TEST_F(ScreenWordsTest, NoWordsAreHandedToAWindowThatWantsNone) {
   window_->wants_words = false;
   DrawText(0, 0, "Hallo");
