@@ -18,6 +18,7 @@
 // thread.
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
 
 #include <algorithm>
 #include <array>
@@ -509,8 +510,19 @@ void RemoveKeyListener(guint id) {
   key_listener_count = static_cast<int>(key_listeners.size());
 }
 
+// The AT-SPI bridge hands a key on over the accessibility bus, on the connection it shares
+// with libatspi. When that bus goes away it drops its connection, and when the bus's name
+// comes back without a bus to reach it listens to keys again with none: a key handed to it
+// then ends the process (it sets up the missing connection with GLib, and that is fatal).
+// So keys go to the listeners only while the shared connection stands.
+bool AccessibilityBusConnected() {
+  DBusConnection* bus = atspi_get_a11y_bus();
+  return bus && dbus_connection_get_is_connected(bus);
+}
+
 // Offers a key to every listener, as a toolkit does: consumed when any of them consumed it.
 bool OfferToListeners(const ReaderKey& key) {
+  if (!AccessibilityBusConnected()) return false;
   AtkKeyEventStruct event{};
   event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
   event.state = key.state;

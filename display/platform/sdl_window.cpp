@@ -308,9 +308,6 @@ class SdlWindow final : public WindowBackend {
     // outlive the game) on which no input method could be found. The address of the first,
     // or one that leads nowhere, says what libdbus is to do; a session's own address is
     // used as it is. Nothing else of the game reads the environment meanwhile.
-    // libdbus ends the process on a call it finds wrong, such as the AT-SPI bridge's use of
-    // an accessibility bus that went away: a bus that goes must not take the game with it.
-    setenv("DBUS_FATAL_WARNINGS", "0", 0);
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
       setenv("DBUS_SESSION_BUS_ADDRESS",
              SessionBusAddressIn(std::getenv("XDG_RUNTIME_DIR")).c_str(), 1);
