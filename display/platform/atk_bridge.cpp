@@ -403,34 +403,26 @@ GType AccessibleType() {
   return type;
 }
 
-// A text on the screen: an object of the same kind that gives its characters.
-GType TextType() {
-  static const GType type = [] {
-    GTypeInfo info{};
-    info.class_size = sizeof(AccessibleClass);
-    info.instance_size = sizeof(Accessible);
-    const GType text =
-        g_type_register_static(AccessibleType(), "ZwickelspielText", &info, GTypeFlags{});
-    const GInterfaceInfo text_interface{InitTextInterface, nullptr, nullptr};
-    g_type_add_interface_static(text, ATK_TYPE_TEXT, &text_interface);
-    return text;
-  }();
+// An object of the same kind that also implements `interface`.
+GType SubtypeWith(const char* name, GType interface, GInterfaceInitFunc init) {
+  GTypeInfo info{};
+  info.class_size = sizeof(AccessibleClass);
+  info.instance_size = sizeof(Accessible);
+  const GType type = g_type_register_static(AccessibleType(), name, &info, GTypeFlags{});
+  const GInterfaceInfo interface_info{init, nullptr, nullptr};
+  g_type_add_interface_static(type, interface, &interface_info);
   return type;
 }
 
-// The frame: an object of the same kind that is also a window, whose activation a reader
-// follows.
+// A text on the screen, which gives its characters.
+GType TextType() {
+  static const GType type = SubtypeWith("ZwickelspielText", ATK_TYPE_TEXT, InitTextInterface);
+  return type;
+}
+
+// The frame, a window, whose activation a reader follows.
 GType WindowType() {
-  static const GType type = [] {
-    GTypeInfo info{};
-    info.class_size = sizeof(AccessibleClass);
-    info.instance_size = sizeof(Accessible);
-    const GType window =
-        g_type_register_static(AccessibleType(), "ZwickelspielWindow", &info, GTypeFlags{});
-    const GInterfaceInfo window_interface{InitWindowInterface, nullptr, nullptr};
-    g_type_add_interface_static(window, ATK_TYPE_WINDOW, &window_interface);
-    return window;
-  }();
+  static const GType type = SubtypeWith("ZwickelspielWindow", ATK_TYPE_WINDOW, InitWindowInterface);
   return type;
 }
 

@@ -200,6 +200,8 @@ ScreenReaderWatch::~ScreenReaderWatch() {
 }
 
 bool ScreenReaderWatch::Start(std::function<void()> found) {
+  // A window opened again watches anew; a thread left running keeps the state it had.
+  if (shared_->started) shared_ = std::make_shared<Shared>();
   if (shared_->wake_fd < 0) return false;
   {
     std::lock_guard guard(shared_->lock);

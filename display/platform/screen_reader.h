@@ -48,7 +48,8 @@ class ScreenReaderWatch {
   ScreenReaderWatch(const ScreenReaderWatch&) = delete;
   ScreenReaderWatch& operator=(const ScreenReaderWatch&) = delete;
   // Starts watching; `found` is called on the watch's thread when a reader is on, each time
-  // it is told so, until Stop. False when no thread could be started.
+  // it is told so, until Stop. False when no thread could be started. A watch stopped may
+  // be started again.
   bool Start(std::function<void()> found);
   // Asks again whether a reader is on. Any thread; returns at once.
   void LookAgain();
