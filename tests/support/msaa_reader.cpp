@@ -2,10 +2,15 @@
 // version, run under Wine):
 //   msaa_reader tree          the game's client area and its children, a line each: depth,
 //                             role, name and description, tab-separated, UTF-8
+//   msaa_reader places        the client area's top-left on the screen ("origin<TAB>x<TAB>y"),
+//                             then each child with its place: role, name, left, top,
+//                             width and height, tab-separated
+//   msaa_reader focus         the object that has the focus: "focus<TAB>" and its name
 //   msaa_reader probe         asks for what is not there, and prints each answer
 //   msaa_reader listen FILE   turns the system's screen reader flag on, as a reader does,
 //                             and appends to FILE what the game raises: "said<TAB>name"
-//                             for an alert, "renamed<TAB>name" for a name that changed
+//                             for an alert, "renamed<TAB>name" for a name that changed,
+//                             "focused<TAB>name" for the focus coming to an object
 #include <windows.h>
 // After windows.h.
 #include <oleacc.h>
@@ -88,7 +93,10 @@ void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object_id, LON
   if (FAILED(AccessibleObjectFromEvent(window, object_id, child_id, &object, &child))) return;
   const std::string name = Name(object, child.vt == VT_I4 ? child.lVal : CHILDID_SELF);
   object->Release();
-  std::fprintf(heard, "%s\t%s\n", event == EVENT_SYSTEM_ALERT ? "said" : "renamed", name.c_str());
+  const char* what = event == EVENT_SYSTEM_ALERT   ? "said"
+                     : event == EVENT_OBJECT_FOCUS ? "focused"
+                                                   : "renamed";
+  std::fprintf(heard, "%s\t%s\n", what, name.c_str());
   std::fflush(heard);
 }
 
@@ -105,6 +113,8 @@ int main(int argc, char** argv) {
                     WINEVENT_OUTOFCONTEXT);
     SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, Heard, 0, 0,
                     WINEVENT_OUTOFCONTEXT);
+    SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, Heard, 0, 0,
+                    WINEVENT_OUTOFCONTEXT);
     std::fprintf(heard, "listening\n");
     std::fflush(heard);
     MSG message;
@@ -118,6 +128,26 @@ int main(int argc, char** argv) {
     object->get_accChildCount(&count);
     std::printf("%s\n", Line(object, CHILDID_SELF).c_str());
     for (long id = 1; id <= count; ++id) std::printf("%s\n", Line(object, id).c_str());
+  } else if (command == "places") {
+    POINT origin{0, 0};
+    ClientToScreen(FindWindowW(L"Zwickelspiel", nullptr), &origin);
+    std::printf("origin\t%ld\t%ld\n", origin.x, origin.y);
+    long count = 0;
+    object->get_accChildCount(&count);
+    for (long id = 1; id <= count; ++id) {
+      long left = -1, top = -1, width = -1, height = -1;
+      object->accLocation(&left, &top, &width, &height, Child(id));
+      const std::string line = Line(object, id);
+      // The line without its depth and description: role and name.
+      const std::size_t start = line.find('\t') + 1;
+      const std::string role_and_name = line.substr(start, line.rfind('\t') - start);
+      std::printf("%s\t%ld\t%ld\t%ld\t%ld\n", role_and_name.c_str(), left, top, width, height);
+    }
+  } else if (command == "focus") {
+    VARIANT focus;
+    VariantInit(&focus);
+    if (object->get_accFocus(&focus) == S_OK && focus.vt == VT_I4)
+      std::printf("focus\t%s\n", Name(object, focus.lVal).c_str());
   } else if (command == "probe") {
     long count = 0;
     object->get_accChildCount(&count);
