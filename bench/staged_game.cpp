@@ -7,6 +7,7 @@
 
 #include "bench/stage_record.h"
 #include "display/key_stages.h"
+#include "display/platform/screen_reader.h"
 #include "display/platform/sdl_window.h"
 #include "flow/start_and_end.h"
 
@@ -33,6 +34,7 @@ void Tell(KeyStage stage) {
 }  // namespace
 
 int main() {
+  UseScreenReaderModule(ZW_SCREEN_READER_MODULE_PATH);
   ListenToKeyStages(&Tell);
   RunGame();
 }

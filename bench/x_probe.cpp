@@ -360,8 +360,8 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: x_probe startup|latency|latency-at-once|latency-cell|stages|stages-at-once|idle|"
-        "memory|wakeups-move|wakeups-result|wakeups-statistics BINARY N (with "
-        "DISPLAY)\n");
+        "memory|wakeups-move|wakeups-result|wakeups-statistics BINARY N, or reader-keys "
+        "STAGE_FILE 0 (with DISPLAY)\n");
     return 2;
   }
   // Windows come and go while the probe walks the tree or reads pixels; a request on a
@@ -439,6 +439,22 @@ int main(int argc, char** argv) {
     const long switches = ContextSwitches(pid) - before;
     Stop(pid);
     std::printf("%.1f\n", static_cast<double>(switches) / n);
+  } else if (what == "reader-keys") {
+    // The stages a staged game wrote to the file `binary` names: how long each key it
+    // offered to a screen reader waited for the reader's verdict.
+    std::ifstream file(binary, std::ios::binary);
+    StageRecord record;
+    std::int64_t offered = -1;
+    while (file.read(reinterpret_cast<char*>(&record), sizeof record)) {
+      if (record.stage == static_cast<int>(KeyStage::OfferedToReader)) offered = record.micros;
+      if (record.stage == static_cast<int>(KeyStage::ReaderAnswered) && offered >= 0) {
+        samples.push_back(static_cast<double>(record.micros - offered) / 1000);
+        offered = -1;
+      }
+    }
+    if (samples.empty()) return 1;
+    std::printf("%.1f %.1f %zu\n", Percentile(samples, 0.5),
+                *std::max_element(samples.begin(), samples.end()), samples.size());
   } else if (what == "memory") {
     const Window window = StartAndAwaitScreen(binary, pid, background, shown);
     if (!window) return 1;

@@ -9,6 +9,10 @@ enum class KeyStage {
   WaitEnded,  // the wait ended
   Copied,     // the drawn page was copied to the visible page
   Put,        // the window's thread put the visible page on the display
+  // Where a screen reader listens to keys: the window's thread offered a key to it, and
+  // the offer ended (its verdict came, or the patience ran out).
+  OfferedToReader,
+  ReaderAnswered,
 };
 
 // Called on the thread that reached the stage, at once; it takes the time itself. A test

@@ -517,9 +517,13 @@ class SdlWindow final : public WindowBackend {
       std::lock_guard guard(reader_lock_);
       reader = reader_.get();
     }
+    if (!reader) return false;
     // Only this thread ends the bridge, so it outlives the offer; the lock is not held
     // meanwhile, since the game hands words over under it.
-    return reader && reader->OfferKey(key);
+    MarkKeyStage(KeyStage::OfferedToReader);
+    const bool taken = reader->OfferKey(key);
+    MarkKeyStage(KeyStage::ReaderAnswered);
+    return taken;
   }
 
   // Starts the bridge to a screen reader that is on; the watch's thread.
