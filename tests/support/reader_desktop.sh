@@ -2,6 +2,10 @@
 # play the game under a screen reader: start_orca FILE starts Orca with every text it
 # speaks appended to FILE, and waits until it has said that it is on; $orca is its
 # process. end_orca ends it and its speech.
+#
+# Orca will not start while another Orca of the same user runs (a developer's own, or a
+# test's beside it): it runs in a process namespace of its own where one can be made, and
+# says so where none can.
 
 # shellcheck source=own_desktop.sh
 . "$(dirname "${BASH_SOURCE[0]}")/own_desktop.sh"
@@ -24,9 +28,24 @@ AddVoice "en" "MALE1" "en"
 GenericLanguage "de" "de" "utf-8"
 GenericLanguage "en" "en" "utf-8"
 CONF
-  orca >"$desktop/orca.txt" 2>&1 &
-  orca=$!
-  disown
+  orca_namespace=""
+  if unshare --pid --kill-child --mount-proc true 2>/dev/null; then
+    unshare --pid --kill-child --mount-proc orca >"$desktop/orca.txt" 2>&1 &
+    orca_namespace=$!
+    disown
+    local child_deadline=$((SECONDS + 10))
+    orca=""
+    until [ -n "$orca" ]; do
+      orca=$(pgrep -P "$orca_namespace" | head -n 1) || true
+      [ "$SECONDS" -lt "$child_deadline" ] || { echo "Orca's namespace has no Orca" >&2; return 1; }
+      [ -n "$orca" ] || sleep 0.02
+    done
+  else
+    echo "note: no process namespace can be made here; Orca may meet another Orca of this user" >&2
+    orca >"$desktop/orca.txt" 2>&1 &
+    orca=$!
+    disown
+  fi
   local deadline=$((SECONDS + 30))
   until grep -q "Screen reader on" "$spoken"; do
     [ "$SECONDS" -lt "$deadline" ] || { echo "Orca did not start: $(cat "$desktop/orca.txt")" >&2; return 1; }
@@ -37,8 +56,9 @@ CONF
 end_orca() {
   # speech-dispatcher may ignore SIGTERM.
   local pid
-  for pid in ${orca:-} $(pgrep -f "speech-dispatcher.*$XDG_RUNTIME_DIR" || true); do
+  for pid in ${orca_namespace:-} ${orca:-} $(pgrep -f "speech-dispatcher.*$XDG_RUNTIME_DIR" || true); do
     kill -KILL "$pid" 2>/dev/null || true
   done
   orca=""
+  orca_namespace=""
 }
