@@ -56,6 +56,8 @@ TEST(ReaderTextTest, UnitsAroundAnOffset) {
     EXPECT_EQ(UnitAt(text, c.offset, c.unit), c.range)
         << c.offset << " " << static_cast<int>(c.unit);
   }
+  // The statistics pad their labels: every space of the run belongs to the label.
+  EXPECT_EQ(UnitAt("Spieler:       0", 12, TextUnit::Word), (CharacterRange{0, 15}));
   EXPECT_EQ(UnitAt("", 0, TextUnit::Line), CharacterRange{});
   EXPECT_EQ(UnitAt("ü ü", 2, TextUnit::Word), (CharacterRange{2, 3}));
 }
