@@ -157,14 +157,18 @@ Extents InCoordinates(Extents extents, const Node* node, AtkCoordType coordinate
   return extents;
 }
 
-void ExtentsOf(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
-               AtkCoordType coordinates) {
-  const Node* node = NodeOf(ATK_OBJECT(component));
-  const Extents e = InCoordinates(ScreenExtentsOf(node), node, coordinates);
+// Hands extents out where a reader asked for them.
+void Give(const Extents& e, gint* x, gint* y, gint* width, gint* height) {
   if (x) *x = e.x;
   if (y) *y = e.y;
   if (width) *width = e.width;
   if (height) *height = e.height;
+}
+
+void ExtentsOf(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+               AtkCoordType coordinates) {
+  const Node* node = NodeOf(ATK_OBJECT(component));
+  Give(InCoordinates(ScreenExtentsOf(node), node, coordinates), x, y, width, height);
 }
 
 bool Contains(const Extents& e, gint x, gint y) {
@@ -197,12 +201,8 @@ const std::string& TextOf(AtkText* text) {
   return NodeOf(ATK_OBJECT(text))->text;
 }
 
-gchar* Dup(const std::string& characters) {
-  return g_strdup(characters.c_str());
-}
-
 gchar* TextRange(AtkText* text, gint start, gint end) {
-  return Dup(Characters(TextOf(text), start, end));
+  return g_strdup(Characters(TextOf(text), start, end).c_str());
 }
 
 gint CountOf(AtkText* text) {
@@ -287,13 +287,10 @@ PageBox CharactersBox(AtkText* text, gint start, gint end) {
 void CharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
                       AtkCoordType coordinates) {
   const bool inside = offset >= 0 && offset < CountOf(text);
-  const Extents e = inside ? InCoordinates(OnScreen(CharactersBox(text, offset, offset + 1)),
-                                           NodeOf(ATK_OBJECT(text)), coordinates)
-                           : Extents{};
-  if (x) *x = e.x;
-  if (y) *y = e.y;
-  if (width) *width = e.width;
-  if (height) *height = e.height;
+  Give(inside ? InCoordinates(OnScreen(CharactersBox(text, offset, offset + 1)),
+                              NodeOf(ATK_OBJECT(text)), coordinates)
+              : Extents{},
+       x, y, width, height);
 }
 
 void RangeExtents(AtkText* text, gint start, gint end, AtkCoordType coordinates,
