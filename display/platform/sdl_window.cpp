@@ -33,6 +33,7 @@
 #include "display/platform/x11_errors.h"
 #include "display/platform/x11_keys.h"
 #include "display/platform/x11_retrace.h"
+#include "display/platform/x11_show.h"
 #include "display/window_scale.h"
 
 namespace {
@@ -337,10 +338,18 @@ class SdlWindow final : public WindowBackend {
       SetWindowIcon(window);
       const std::optional<double> dpi = DesktopDpi(info);
       scale_ = ScaleToDesktop(window, dpi, {});
-      SDL_ShowWindow(window);
-      // Now with the frame the window manager put around it, which may leave less room.
-      if (scale_ > 1) scale_ = ScaleToDesktop(window, dpi, FrameOf(window, info));
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+      // SDL's own show on X11 asks once and then waits for the window's MapNotify without
+      // end; a window manager that was starting at that moment may never map it. Mapped
+      // here first, SDL finds the window shown and only takes note.
+      const bool shown = info.subsystem != SDL_SYSWM_X11 ||
+                         XShowWindow(info.info.x11.display, info.info.x11.window, wake_fd_,
+                                     [this] { return quit_.load(); });
+      if (shown) {
+        SDL_ShowWindow(window);
+        // Now with the frame the window manager put around it, which may leave less room.
+        if (scale_ > 1) scale_ = ScaleToDesktop(window, dpi, FrameOf(window, info));
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+      }
     }
     // XRGB: the top byte of a colour is never shown.
     if (renderer) {
