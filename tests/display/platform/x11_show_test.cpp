@@ -35,6 +35,12 @@ class XShowWindowTest : public testing::Test {
     XSync(client, False);
   }
   void TearDown() override {
+    // A show that never ended is stopped, or the future's end would wait for it for ever.
+    if (shown.valid()) {
+      stop = true;
+      Wake();
+      shown.wait();
+    }
     if (client) XCloseDisplay(client);
     if (manager) XCloseDisplay(manager);
     if (wake_fd >= 0) close(wake_fd);
@@ -47,8 +53,8 @@ class XShowWindowTest : public testing::Test {
   }
 
   // Shows the window on a thread of its own, asking again every 50 ms.
-  std::future<bool> Show() {
-    return std::async(std::launch::async, [this] {
+  void Show() {
+    shown = std::async(std::launch::async, [this] {
       return XShowWindow(
           client, window, wake_fd, [this] { return stop.load(); }, 50ms);
     });
@@ -56,7 +62,7 @@ class XShowWindowTest : public testing::Test {
 
   // Plays the window manager until the show ends (or 20 s bound a hang): the first
   // `lost` map requests are dropped, later ones granted. Returns the requests seen.
-  int Manage(std::future<bool>& shown, int lost) {
+  int Manage(int lost) {
     int requests = 0;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (shown.wait_for(5ms) != std::future_status::ready &&
@@ -79,7 +85,7 @@ class XShowWindowTest : public testing::Test {
 
   void Wake() {
     const std::uint64_t one = 1;
-    ASSERT_EQ(write(wake_fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    EXPECT_EQ(write(wake_fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
   }
 
   PrivateXServer server;
@@ -88,10 +94,11 @@ class XShowWindowTest : public testing::Test {
   Window window = 0;
   int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::atomic<bool> stop{false};
+  std::future<bool> shown;
 };
 
 TEST_F(XShowWindowTest, WithoutWindowManagerTheServerMapsAtOnce) {
-  std::future<bool> shown = Show();
+  Show();
   ASSERT_EQ(shown.wait_for(20s), std::future_status::ready);
   EXPECT_TRUE(shown.get());
   EXPECT_TRUE(Viewable());
@@ -108,8 +115,8 @@ TEST_F(XShowWindowTest, LostMapRequestsAreAskedAgain) {
     } else {
       BecomeWindowManager();
     }
-    std::future<bool> shown = Show();
-    const int requests = Manage(shown, lost);
+    Show();
+    const int requests = Manage(lost);
     ASSERT_EQ(shown.wait_for(0s), std::future_status::ready) << requests << " requests";
     EXPECT_TRUE(shown.get());
     EXPECT_GT(requests, lost);
@@ -121,7 +128,7 @@ TEST_F(XShowWindowTest, LostMapRequestsAreAskedAgain) {
 // a wake-up that does not stop it leaves it asking, one that does ends it unmapped.
 TEST_F(XShowWindowTest, AWakeUpThatStopsEndsTheWait) {
   BecomeWindowManager();
-  std::future<bool> shown = Show();
+  Show();
   int requests = 0;
   const auto take_requests = [&] {
     while (XPending(manager)) {
