@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "display/platform/win32_system_dlls.h"
+
 namespace {
 
 // Children by id: 1 to 9 the cells in reading order, then the notification, then the texts.
@@ -118,8 +120,11 @@ class ScreenAccessible final : public IAccessible {
     if (!parent) return E_POINTER;
     *parent = nullptr;
     if (!window_) return E_FAIL;
-    return AccessibleObjectFromWindow(window_, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
-                                      reinterpret_cast<void**>(parent));
+    static const auto from_window = System32Function<decltype(AccessibleObjectFromWindow)>(
+        L"oleacc.dll", "AccessibleObjectFromWindow");
+    if (!from_window) return E_FAIL;
+    return from_window(window_, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
+                       reinterpret_cast<void**>(parent));
   }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
     if (!count) return E_POINTER;
@@ -301,7 +306,10 @@ MsaaScreen::~MsaaScreen() {
 }
 
 LRESULT MsaaScreen::Answer(WPARAM flags) {
-  return LresultFromObject(IID_IAccessible, flags, accessible_);
+  // Without oleacc.dll in System32 there is no screen reader to answer: 0 is no answer.
+  static const auto from_object =
+      System32Function<decltype(LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
+  return from_object ? from_object(IID_IAccessible, flags, accessible_) : 0;
 }
 
 void MsaaScreen::Show(const ScreenWords& words) {

@@ -21,6 +21,7 @@
 #include "display/key_translation.h"
 #include "display/platform/msaa_screen.h"
 #include "display/platform/system_window.h"
+#include "display/platform/win32_system_dlls.h"
 #include "display/platform/window_thread.h"
 #include "display/window_scale.h"
 
@@ -230,6 +231,8 @@ class Win32Window final : public WindowBackend {
 
   bool Open(const std::string& title) override {
     quit_ = false;
+    // Before the window's thread has Windows load what a window needs.
+    LoadDllsFromSystem32Only();
     if (!thread_.Start([this, title] { Run(title); })) return false;
     // A termination request ends the wait, as on every system.
     if (thread_.AwaitOpened(CloseRequested) == Phase::Open && !CloseRequested()) return true;
@@ -313,7 +316,9 @@ class Win32Window final : public WindowBackend {
       if (flush_stop_) return;
       const std::uint64_t asked = flush_asked_;
       guard.unlock();
-      const bool failed = FAILED(DwmFlush());
+      // Without dwmapi.dll in System32, a failed flush: the wait sleeps a frame instead.
+      static const auto flush = System32Function<decltype(DwmFlush)>(L"dwmapi.dll", "DwmFlush");
+      const bool failed = !flush || FAILED(flush());
       guard.lock();
       flush_failed_ = failed;
       flush_done_ = asked;

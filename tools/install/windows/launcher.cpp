@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "display/platform/win32_system_dlls.h"
+
 namespace {
 
 // The longest name of a file the game opens in its folder: KreuzHell.BMP.
@@ -79,6 +81,8 @@ void CopyMissingBitmaps(const std::wstring& from, const std::wstring& to) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // A message box has Windows load DLLs of its own (uxtheme.dll, ...): from System32 alone.
+  LoadDllsFromSystem32Only();
   const std::wstring own = OwnPath();
   if (own.empty()) {
     return Fail(
