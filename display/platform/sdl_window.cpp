@@ -184,11 +184,11 @@ int ScaleToDesktop(SDL_Window* window, std::optional<double> dpi, FrameExtents f
   return k;
 }
 
-// SDL's Wayland back end reports a broken connection to the compositor as SDL_QUIT. On
-// X11 the close request comes as a window event of its own, and SDL_QUIT, which follows
-// it, says nothing more.
-void HandleQuit(bool wayland) {
-  if (wayland) DisplayLost();
+// SDL follows the close request, a window event of its own, with SDL_QUIT, on X11 and on
+// Wayland alike. SDL's Wayland back end also reports a broken connection to the
+// compositor as SDL_QUIT, with no close request before it: only that one is a lost display.
+void HandleQuit(bool wayland, bool after_close_request) {
+  if (wayland && !after_close_request) DisplayLost();
 }
 
 class SdlWindow final : public WindowBackend {
@@ -299,9 +299,6 @@ class SdlWindow final : public WindowBackend {
   void Run(const std::string& title) {
     // The game handles termination signals itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A 300 x 300 picture needs no graphics driver: the window's own X11 framebuffer
-    // serves the software renderer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A game that waits for a move has no reason to keep the screen from locking.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Without an address, libdbus looks for the session's bus where a systemd user session
@@ -322,6 +319,12 @@ class SdlWindow final : public WindowBackend {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool real_display =
         driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    // A 300 x 300 picture needs no graphics driver: on X11 the window's own framebuffer
+    // serves the software renderer. SDL's Wayland back end has no framebuffer of its own
+    // and borrows a GL renderer's.
+    if (driver && std::strcmp(driver, "x11") == 0) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -346,6 +349,14 @@ class SdlWindow final : public WindowBackend {
                                      [this] { return quit_.load(); });
       if (shown) {
         SDL_ShowWindow(window);
+        // X11 window managers take a window SDL made of fixed size as such; a Wayland
+        // compositor must be told, before the first picture, or a tiling one stretches
+        // the window to its tile. SDL tells it only of a size set while the window is
+        // shown.
+        if (info.subsystem == SDL_SYSWM_WAYLAND) {
+          SDL_SetWindowMinimumSize(window, PageWidth * scale_, PageHeight * scale_);
+          SDL_SetWindowMaximumSize(window, PageWidth * scale_, PageHeight * scale_);
+        }
         // Now with the frame the window manager put around it, which may leave less room.
         if (scale_ > 1) scale_ = ScaleToDesktop(window, dpi, FrameOf(window, info));
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -483,10 +494,13 @@ class SdlWindow final : public WindowBackend {
         }
         return false;
       case SDL_QUIT:
-        HandleQuit(wayland_);
+        HandleQuit(wayland_, close_requested_);
         return false;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushKey(CloseRequest);
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          close_requested_ = true;
+          PushKey(CloseRequest);
+        }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) FocusChanged(true);
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) FocusChanged(false);
         if (event.window.event == SDL_WINDOWEVENT_MOVED ||
@@ -600,7 +614,8 @@ class SdlWindow final : public WindowBackend {
   // Written by the window's thread before it reports the window open.
   int x_fd_ = -1;
   bool wayland_ = false;
-  XRetrace retrace_;  // then awaited on the game's thread only
+  bool close_requested_ = false;  // the window's thread's: a close request came
+  XRetrace retrace_;              // then awaited on the game's thread only
   bool retrace_started_ = false;
   // The game's thread only.
   bool use_retrace_ = false;
@@ -643,8 +658,8 @@ int KeyDownCodeOf(const std::string& key, bool alt, bool ctrl, bool num_lock) {
   return KeyDownCode(PressOf(keysym));
 }
 
-void QuitEventOn(bool wayland) {
-  HandleQuit(wayland);
+void QuitEventOn(bool wayland, bool after_close_request) {
+  HandleQuit(wayland, after_close_request);
 }
 
 std::unique_ptr<WindowBackend> MakeSdlWindow() {

@@ -23,8 +23,9 @@ extern XRetrace::Wait last_retrace_wait;
 // test can end that connection alone. The game's thread only.
 extern std::uint32_t retrace_resource;
 
-// Test seam: what the window's thread does on SDL_QUIT, on Wayland or on X11.
-void QuitEventOn(bool wayland);
+// Test seam: what the window's thread does on SDL_QUIT, on Wayland or on X11, after the
+// window's close request or with none before it.
+void QuitEventOn(bool wayland, bool after_close_request);
 
 // Test seam: the key code a key press adds in the window (0: none), for `key` as SDL names
 // it ("Keypad 8", "Pause", "F13", "Left Shift") or, for a key that types one, the character

@@ -79,15 +79,28 @@ TEST(SdlKeysTest, KeyPressesBecomeKeysAsOnAPcKeyboard) {
   }
 }
 
-// SDL reports a broken connection to a Wayland compositor as SDL_QUIT; on X11 it follows
-// the close button's own event and says nothing more.
-TEST_F(DisplayTest, SdlQuitIsALostDisplayOnWaylandAlone) {
-  QuitEventOn(false);
-  EXPECT_FALSE(DisplayWasLost());
-  EXPECT_EQ(PollKey(), "");
-  QuitEventOn(true);
-  EXPECT_TRUE(DisplayWasLost());
-  EXPECT_EQ(PollKey(), "\xFFk");
+// SDL follows the close request with SDL_QUIT on both systems; on Wayland it also
+// reports a broken connection to the compositor as SDL_QUIT, with no close request first.
+TEST_F(DisplayTest, SdlQuitIsALostDisplayOnWaylandAloneWithoutACloseRequest) {
+  const struct {
+    bool wayland, after_close_request, lost;
+  } cases[] = {
+      {false, false, false},
+      {false, true, false},
+      {true, true, false},  // the compositor's close, as the close button
+      {true, false, true},  // the compositor gone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "wayland " << c.wayland << ", after close " << c.after_close_request);
+    // A window opened again has its display again.
+    CloseWindow();
+    ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+    ClearKeys();
+    QuitEventOn(c.wayland, c.after_close_request);
+    EXPECT_EQ(DisplayWasLost(), c.lost);
+    EXPECT_EQ(PollKey(), c.lost ? "\xFFk" : "");
+  }
 }
 
 }  // namespace
