@@ -110,8 +110,11 @@ TEST_F(XShowWindowTest, LostMapRequestsAreAskedAgain) {
   for (const int lost : {0, 1, 3}) {
     SCOPED_TRACE(lost);
     if (lost > 0) {
+      // Unmapped again, with what the case before left queued thrown away: a MapNotify
+      // the show left for others to read, a request asked again that came too late.
       XUnmapWindow(client, window);
-      XSync(client, False);
+      XSync(client, True);
+      XSync(manager, True);
     } else {
       BecomeWindowManager();
     }
