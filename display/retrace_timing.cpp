@@ -8,6 +8,9 @@ namespace {
 // How far apart a display's reports of a retrace and the retrace itself may lie, in
 // microseconds: Xvfb sets its timers in whole milliseconds.
 constexpr double kUnevenness = 2000;
+// How much earlier than its retrace a report may come: a timer set in whole milliseconds
+// fires up to one early.
+constexpr double kEarliestReport = 1000;
 
 // The bounds of any frame length believed, in microseconds: 500 Hz and 10 Hz.
 constexpr double kShortestFrame = 2000;
@@ -47,12 +50,12 @@ bool RetraceHistory::Possible(const Retrace& retrace) const {
 }
 
 double RetraceHistory::Leeway(double distance) const {
-  const double learnt_over = static_cast<double>(recent_[0].count - first_->count);
+  const double learnt_over = static_cast<double>(recent_[0].count - first_[0].count);
   return kUnevenness * std::abs(distance) / learnt_over;
 }
 
 void RetraceHistory::StartOver() {
-  first_.reset();
+  firsts_ = 0;
   heard_ = 0;
   ++starts_;
 }
@@ -64,10 +67,9 @@ void RetraceHistory::Read(Retrace reading, std::uint64_t asked) {
   } else if (const double frame = Frame(); frame > 0) {
     // A counter that rounds stands up to half a frame off the retraces' own times; one
     // that counts exactly stands at one of them.
-    const Retrace& last = recent_[0];
-    const double distance = Signed(reading.count, last.count);
-    const double expected = static_cast<double>(last.time) + distance * frame;
-    if (std::abs(static_cast<double>(reading.time) - expected) >
+    const Line line = *Fit();
+    const double distance = Signed(reading.count, line.through.count);
+    if (std::abs(static_cast<double>(reading.time) - line.At(reading.count)) >
         frame + kUnevenness + Leeway(distance)) {
       StartOver();
     }
@@ -83,34 +85,67 @@ void RetraceHistory::Heard(Retrace retrace) {
     return;
   }
   if (!Possible(retrace)) return;
-  if (const double frame = Learnt(); frame > 0) {
-    if (!Bounded(frame)) {
-      // Two retraces far apart (a counter that stood still) or close together: learnt
-      // anew from the later one.
-      first_ = recent_[0];
-      heard_ = 1;
-    } else {
-      // Measured from a few retraces back, so that a small change of rate, which a single
-      // frame cannot tell from unevenness, adds up before it is judged.
-      const Retrace& since = recent_[heard_ - 1];
-      const double distance = Signed(retrace.count, since.count);
-      const double expected = static_cast<double>(since.time) + distance * frame;
-      if (std::abs(static_cast<double>(retrace.time) - expected) > frame / 2 + Leeway(distance)) {
-        return;
-      }
+  if (const std::optional<Line> line = Fit()) {
+    // Measured against the line, so that a small change of rate, which a single frame
+    // cannot tell from unevenness, adds up before it is judged, and a notice that came
+    // late by half a frame teaches nothing.
+    const double distance = Signed(retrace.count, line->through.count);
+    const bool fits = std::abs(static_cast<double>(retrace.time) - line->At(retrace.count)) <=
+                      line->frame / 2 + Leeway(distance);
+    if (!Bounded(line->frame) || (!fits && recent_[0].count - first_[0].count < kRecent)) {
+      // Two retraces far apart (a counter that stood still) or close together, or a line
+      // of a few frames that the next one does not fit (its first notice came late):
+      // learnt anew from the latest.
+      first_[0] = recent_[0];
+      firsts_ = heard_ = 1;
+    } else if (!fits) {
+      return;
     }
   }
-  if (!first_) first_ = retrace;
+  if (firsts_ < kRecent) first_[firsts_++] = retrace;
   for (std::size_t i = (heard_ < kRecent ? heard_ : kRecent - 1); i > 0; --i)
     recent_[i] = recent_[i - 1];
   recent_[0] = retrace;
   if (heard_ < kRecent) ++heard_;
 }
 
+double RetraceHistory::Line::At(std::uint64_t count) const {
+  return static_cast<double>(through.time) + Signed(count, through.count) * frame;
+}
+
+std::optional<RetraceHistory::Line> RetraceHistory::Fit() const {
+  if (firsts_ == 0 || heard_ == 0 || recent_[0].count <= first_[0].count) return std::nullopt;
+  // The first and the recent retraces, in order of their counts, each once.
+  Retrace heard[2 * kRecent];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < firsts_; ++i) heard[n++] = first_[i];
+  for (std::size_t i = heard_; i-- > 0;)
+    if (recent_[i].count > heard[n - 1].count) heard[n++] = recent_[i];
+  // Below which of them the line must run: their lower hull, as a chain of retraces along
+  // which the slope only grows.
+  const auto slope = [](const Retrace& from, const Retrace& to) {
+    return Signed(to.time, from.time) / static_cast<double>(to.count - from.count);
+  };
+  Retrace hull[2 * kRecent];
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    while (m >= 2 && slope(hull[m - 2], hull[m - 1]) >= slope(hull[m - 1], heard[i])) --m;
+    hull[m++] = heard[i];
+  }
+  // Of the lines under every retrace, the one nearest to them on the whole: the edge of
+  // the hull above their middle count.
+  double middle = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    middle += static_cast<double>(heard[i].count - heard[0].count);
+  middle = static_cast<double>(heard[0].count) + middle / static_cast<double>(n);
+  std::size_t edge = 0;
+  while (edge + 2 < m && static_cast<double>(hull[edge + 1].count) <= middle) ++edge;
+  return Line{hull[edge], slope(hull[edge], hull[edge + 1])};
+}
+
 double RetraceHistory::Learnt() const {
-  if (!first_ || heard_ == 0 || recent_[0].count <= first_->count) return 0;
-  return static_cast<double>(recent_[0].time - first_->time) /
-         static_cast<double>(recent_[0].count - first_->count);
+  const std::optional<Line> line = Fit();
+  return line ? line->frame : 0;
 }
 
 double RetraceHistory::Frame() const {
@@ -129,23 +164,14 @@ std::chrono::microseconds RetraceHistory::Limit() const {
 }
 
 std::optional<std::uint64_t> RetraceHistory::Foretell(std::uint64_t count) const {
-  const double frame = Frame();
-  if (frame <= 0) return std::nullopt;
+  if (Frame() <= 0) return std::nullopt;
+  const std::optional<Line> line = Fit();
   const Retrace& last = recent_[0];
-  const std::uint64_t learnt_over = last.count - first_->count;
+  const std::uint64_t learnt_over = last.count - first_[0].count;
   if (count > last.count + learnt_over || last.count > count + learnt_over) return std::nullopt;
-  // A display reports a retrace when it comes or a little early (Xvfb sets its timer in
-  // whole milliseconds), and a server that was not scheduled at once reports it late: the
-  // line goes through the middle of the recent retraces, which neither moves.
-  double offsets[kRecent];
-  for (std::size_t i = 0; i < heard_; ++i) {
-    const double time =
-        static_cast<double>(last.time) + Signed(recent_[i].count, last.count) * frame;
-    offsets[i] = static_cast<double>(recent_[i].time) - time;
-  }
-  std::nth_element(offsets, offsets + heard_ / 2, offsets + heard_);
-  const double time =
-      static_cast<double>(last.time) + Signed(count, last.count) * frame + offsets[heard_ / 2];
+  // The line runs through the earliest report, and none comes more than a timer's
+  // millisecond early: the retrace comes no later than that millisecond after the line.
+  const double time = line->At(count) + kEarliestReport;
   if (time <= 0) return std::nullopt;
   return static_cast<std::uint64_t>(std::llround(time));
 }
@@ -193,10 +219,12 @@ RetraceAim AimAtNextRetrace(const RetraceHistory& history, Retrace reading, std:
   // The retrace after it. The counter shows it half a frame early, and a request for a
   // count the counter shows is taken for the next: where the request may reach the display
   // after that, the retrace's time is awaited instead, never before the earliest time the
-  // reading leaves for it.
+  // reading leaves for it. (The time foretold is the latest the retrace may come at; the
+  // counter may show it from a report's millisecond before that, and half a frame.)
   const std::optional<std::uint64_t> due_next = history.Foretell(next.count);
   if (!due_next ||
-      static_cast<double>(*due_next) - half_frame > static_cast<double>(now) + kUnevenness ||
+      static_cast<double>(*due_next) - kEarliestReport - half_frame >
+          static_cast<double>(now) + kUnevenness ||
       !fits(*due_next, reading_time + half_frame, reading_time + 3 * half_frame)) {
     return next;
   }

@@ -47,7 +47,7 @@ class RetraceHistory {
   // frame length was learnt over at least as many frames as lie between the last retrace
   // heard of and `count`, so that an error in it adds up to no more than the retraces'
   // own unevenness. Reports come when a retrace comes, a little early, or late when the
-  // server was busy, so the time foretold follows the middle of the recent ones.
+  // server was busy, so the time foretold follows the earliest of them.
   std::optional<std::uint64_t> Foretell(std::uint64_t count) const;
 
   // The frame length a wait goes by: learnt, or else reported, or else 16.7 ms; between
@@ -67,6 +67,17 @@ class RetraceHistory {
 
  private:
   double Learnt() const;  // the frame length the retraces heard of give, bounded or not
+  // The line the retraces heard of lie on: a retrace on it and the frame length. A notice
+  // comes late when the server was busy and never more than a timer's millisecond early,
+  // so the line runs under the first and the recent notices, along the edge of their lower
+  // hull nearest to them on the whole: a notice that came late, the first one heard
+  // included, neither tilts it nor moves it.
+  struct Line {
+    Retrace through;
+    double frame = 0;
+    double At(std::uint64_t count) const;  // the time of retrace `count` on it
+  };
+  std::optional<Line> Fit() const;
   double Shortest() const;
   double Longest() const;
   bool Bounded(double frame) const { return frame >= Shortest() && frame <= Longest(); }
@@ -81,7 +92,8 @@ class RetraceHistory {
   static constexpr std::size_t kRecent = 8;
   double reported_ = 0;
   std::optional<Retrace> reading_;  // the latest reading of the counter
-  std::optional<Retrace> first_;    // where the learning began
+  Retrace first_[kRecent];          // the first retraces heard since the learning began
+  std::size_t firsts_ = 0;          // how many of first_ hold one
   Retrace recent_[kRecent];         // the last retraces heard of, the newest at recent_[0]
   std::size_t heard_ = 0;           // how many of recent_ hold one
   std::uint64_t starts_ = 0;

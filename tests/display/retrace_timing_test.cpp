@@ -155,6 +155,43 @@ TEST(RetraceHistoryTest, OneRetraceEndsOneWait) {
   EXPECT_EQ(aim.due, 0u);
 }
 
+// A server short of the processor sends some notices late, the first one heard too; none
+// comes more than a millisecond early. The times foretold are never before the retraces'
+// own, nor more than the notices' unevenness after them.
+TEST(RetraceHistoryTest, NoticesThatCameLateNeitherTiltNorMoveTheLine) {
+  struct Lateness {
+    const char* name;
+    int (*late)(std::uint64_t k);  // microseconds the notice of retrace k came late
+  };
+  const Lateness cases[] = {
+      {"the first, by 10 ms", [](std::uint64_t k) { return k == 1001 ? 10000 : 0; }},
+      {"the first three, by 4 ms", [](std::uint64_t k) { return k <= 1003 ? 4000 : 0; }},
+      {"the last, by 7 ms", [](std::uint64_t k) { return k == 1012 ? 7000 : 0; }},
+      {"every other, by 5 ms", [](std::uint64_t k) { return k % 2 == 0 ? 5000 : 0; }},
+      {"all but two, by 3 to 6 ms",
+       [](std::uint64_t k) { return k == 1002 || k == 1011 ? 0 : 3000 + int(k % 4) * 1000; }},
+  };
+  const Display display{true, k60Hz};
+  for (const Lateness& c : cases) {
+    SCOPED_TRACE(c.name);
+    RetraceHistory history;
+    for (std::uint64_t k = 1001; k <= 1012; ++k) {
+      Retrace notice = display.Notice(k);
+      notice.time += static_cast<std::uint64_t>(c.late(k));
+      history.Heard(notice);
+    }
+    for (std::uint64_t k = 1013; k <= 1022; ++k) {
+      const std::optional<std::uint64_t> time = history.Foretell(k);
+      if (!time) {
+        ADD_FAILURE() << "no time foretold for retrace " << k;
+        continue;
+      }
+      EXPECT_GE(*time, display.TimeOf(k)) << k;
+      EXPECT_LE(*time, display.TimeOf(k) + 2000) << k;
+    }
+  }
+}
+
 // The learning never trusts a foretelling that the reading rules out: a counter that
 // rounds is never more than half a frame off.
 TEST(RetraceHistoryTest, AForetellingTheReadingRulesOutIsNotUsed) {
@@ -254,6 +291,14 @@ struct Display {
   std::vector<std::pair<double, int>> window_on;    // from when the window is on which monitor
   std::vector<std::pair<double, double>> reported;  // from when the mode reports which frame
   std::vector<Notice> strays;                       // notices no wait asked for
+  double busy = 0;  // a server short of the processor: now and then a notice up to this late
+
+  // How late the server sends the notice of retrace `count`: most come in time, two in
+  // five late, by a share of `busy` that the count draws.
+  double Late(std::uint64_t count) const {
+    const std::uint64_t draw = count * 2654435761u % 1000;
+    return draw < 400 ? busy * static_cast<double>(draw) / 400 : 0;
+  }
 
   int MonitorAt(double time) const {
     int on = window_on.front().second;
@@ -284,7 +329,8 @@ struct Display {
     count = std::max(count, Reading(time).count + 1);
     const double due = m.TimeOf(static_cast<double>(count));
     const double early = m.rounds ? static_cast<double>((count * 397) % 1000) : 0;
-    return {std::max(time, due - early), {count, Whole(due - early)}, own};
+    const double sent = due - early + Late(count);
+    return {std::max(time, sent), {count, Whole(sent)}, own};
   }
   // The times of retraces of the window's monitor about `time`: the first a wait begun
   // then may end at, the last, and the one after that. A monitor whose notices come up to
@@ -443,6 +489,16 @@ std::vector<RunCase> RunCases() {
     display.reported = {{kStart, k60Hz}};
     cases.push_back(
         {"CounterStoodStillTenMinutes", display, at, again, again + 600 * simulated::kSecond});
+  }
+  {
+    // Xvfb short of the processor from the first notice on: two notices in five come late,
+    // by up to 30 ms, the first ones too.
+    simulated::Display display;
+    display.monitors.push_back(Steady(k60Hz, true));
+    display.window_on = {{kStart, 0}};
+    display.busy = 30000;
+    const double end = kStart + 600 * simulated::kSecond;
+    cases.push_back({"ServerShortOfTheProcessor", display, kStart, end, end});
   }
   return cases;
 }
