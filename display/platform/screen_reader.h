@@ -12,8 +12,12 @@
 #include "display/reader_keys.h"
 #include "display/screen_words.h"
 
-// How long a key waits at most for a screen reader's verdict before the game takes it.
-inline constexpr std::chrono::milliseconds kReaderKeyPatience{200};
+// How long a key waits at most for a screen reader's verdict before the game takes it. A
+// reader answers in a few milliseconds; on a busy machine, one frozen for a moment, it
+// may take some hundreds, and a verdict that comes later than this hands the reader's own
+// key to the game. Toolkits wait seconds; a second keeps a reader that hangs from costing
+// more than a moment, once.
+inline constexpr std::chrono::milliseconds kReaderKeyPatience{1000};
 
 class ScreenReaderBridge {
  public:

@@ -16,9 +16,10 @@
 #                                 that change, "renamed<TAB>role<TAB>name") to FILE until
 #                                 ended
 #   atspi_reader.py keys HOW FILE takes every key, as a reader takes its commands: HOW is
-#                                 "consume" (each key is consumed) or "hang" (the first key
-#                                 is never answered); appends "listening" and then each key
-#                                 to FILE
+#                                 "consume" (each key is consumed), "slow" (each is
+#                                 consumed 400 ms after it came, as by a reader on a busy
+#                                 machine) or "hang" (the first key is never answered);
+#                                 appends "listening" and then each key to FILE
 import sys
 import time
 
@@ -133,6 +134,8 @@ def keys(how, path):
         out.write("key\t%s\t%d\n" % (event.event_string, event.type))
         if how == "hang":
             time.sleep(3600)
+        elif how == "slow":
+            time.sleep(0.4)
         return True
 
     pyatspi.Registry.registerKeystrokeListener(
