@@ -27,7 +27,6 @@
 #include "display/key_translation.h"
 #include "display/platform/dbus_session.h"
 #include "display/platform/screen_reader.h"
-#include "display/platform/system_window.h"
 #include "display/platform/window_thread.h"
 #include "display/platform/x11_desktop.h"
 #include "display/platform/x11_errors.h"
@@ -635,10 +634,6 @@ class SdlWindow final : public WindowBackend {
 };
 
 }  // namespace
-
-std::unique_ptr<WindowBackend> MakeSystemWindow() {
-  return MakeSdlWindow();
-}
 
 std::atomic<bool> screen_saver_allowed{false};
 XRetrace::Wait last_retrace_wait;

@@ -1,0 +1,21 @@
+// The window on a Wayland desktop, of the game's own: an xdg_shell toplevel whose pictures
+// are shared-memory buffers at the output's whole scale, keys read through xkbcommon, and
+// retraces told by the compositor's frame callbacks. Knows Wayland, not SDL, X11 or GL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "display/window_backend.h"
+
+std::unique_ptr<WindowBackend> MakeWaylandWindow();
+
+// Test seam: the last retrace wait of the Wayland window: how many frames the compositor
+// had reported when it began and when it ended, and the compositor's time (milliseconds)
+// of the last frame it reported by then. The game's thread only.
+struct WaylandFrameWait {
+  std::uint64_t frames_before = 0;
+  std::uint64_t frames_after = 0;
+  std::uint32_t frame_time = 0;
+};
+extern WaylandFrameWait last_wayland_frame_wait;
