@@ -1,0 +1,144 @@
+// The Wayland window against compositors that cannot serve it, made by the test, and,
+// where the test runs inside a real one (tests/flow/wayland_window runs it in sway), its
+// retrace waits against the compositor's own frames.
+#include "display/platform/wayland_window.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+#include <wayland-server.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "display/pages.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A runtime folder of the test's own, with WAYLAND_DISPLAY naming a socket in it.
+class WaylandSocketTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/zw-wayland-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    runtime_ = folder;
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  }
+  void TearDown() override {
+    unsetenv("WAYLAND_DISPLAY");
+    std::filesystem::remove_all(runtime_);
+  }
+
+  // Opens the Wayland window; returns OpenWindow's result, and how long it took.
+  static std::pair<int, std::chrono::steady_clock::duration> Open() {
+    UseWindowBackend(MakeWaylandWindow());
+    const auto start = std::chrono::steady_clock::now();
+    const int result = OpenWindow(300, 300, 32, 2, true, 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (result == 0) CloseWindow();
+    return {result, took};
+  }
+
+  std::string runtime_;
+};
+
+// A socket that takes the connection and never answers: the start gives up on its own.
+TEST_F(WaylandSocketTest, ACompositorThatNeverAnswersIsNoWindow) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = runtime_ + "/wayland-test";
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  const auto [result, took] = Open();
+  EXPECT_NE(result, 0);
+  EXPECT_LT(took, 30s) << "the start waited for good";
+  close(listener);
+}
+
+// A compositor of the test's own that offers only the globals given: without the shell or
+// shared memory, there is no window to open.
+class OwnCompositor {
+ public:
+  explicit OwnCompositor(bool shell) : display_(wl_display_create()) {
+    wl_display_add_socket(display_, "wayland-test");
+    wl_global_create(display_, &wl_compositor_interface, 4, nullptr,
+                     Bind<&wl_compositor_interface>);
+    if (shell) wl_global_create(display_, &wl_shm_interface, 1, nullptr, Bind<&wl_shm_interface>);
+    thread_ = std::thread([this] {
+      wl_event_loop* loop = wl_display_get_event_loop(display_);
+      while (!stop_) {
+        wl_event_loop_dispatch(loop, 20);
+        wl_display_flush_clients(display_);
+      }
+    });
+  }
+  ~OwnCompositor() {
+    stop_ = true;
+    thread_.join();
+    wl_display_destroy(display_);
+  }
+
+ private:
+  template <const wl_interface* Interface>
+  static void Bind(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
+    wl_resource_create(client, Interface, static_cast<int>(version), id);
+  }
+
+  wl_display* display_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(WaylandSocketTest, ACompositorWithoutTheShellIsNoWindow) {
+  for (const bool with_shared_memory : {false, true}) {
+    SCOPED_TRACE(with_shared_memory ? "shared memory, no shell" : "neither");
+    OwnCompositor compositor(with_shared_memory);
+    EXPECT_NE(Open().first, 0);
+  }
+}
+
+std::uint32_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+// Inside a compositor: each wait, begun at any point of a frame, ends at a frame the
+// compositor made after the wait began, and not before the compositor's own time of it
+// (its clock is the monotonic one, in milliseconds).
+TEST(WaylandRetraceTest, WaitsEndAtTheCompositorsFrames) {
+  UseWindowBackend(MakeWaylandWindow());
+  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  constexpr int kWaits = 60;
+  int at_frame = 0, early = 0, stale = 0;
+  for (int i = 0; i < kWaits; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 7919 % 40));
+    const std::uint32_t begun = MonotonicMilliseconds();
+    WaitVSync();
+    const std::uint32_t ended = MonotonicMilliseconds();
+    const WaylandFrameWait wait = last_wayland_frame_wait;
+    if (wait.frames_after == wait.frames_before) continue;  // ran into its limit
+    ++at_frame;
+    if (static_cast<std::int32_t>(ended - wait.frame_time) < 0) ++early;
+    if (static_cast<std::int32_t>(wait.frame_time - begun) < 0) ++stale;
+  }
+  CloseWindow();
+  EXPECT_GE(at_frame, kWaits * 2 / 3) << "the waits ran into their limit";
+  EXPECT_EQ(early, 0) << "waits ended before the compositor's time of their frame";
+  EXPECT_EQ(stale, 0) << "waits ended at a frame made before they began";
+}
+
+}  // namespace
