@@ -17,7 +17,7 @@
 #                                 ended
 #   atspi_reader.py keys HOW FILE takes every key, as a reader takes its commands: HOW is
 #                                 "consume" (each key is consumed), "slow" (each is
-#                                 consumed 400 ms after it came, as by a reader on a busy
+#                                 consumed 300 ms after it came, as by a reader on a busy
 #                                 machine) or "hang" (the first key is never answered);
 #                                 appends "listening" and then each key to FILE
 import sys
@@ -135,7 +135,7 @@ def keys(how, path):
         if how == "hang":
             time.sleep(3600)
         elif how == "slow":
-            time.sleep(0.4)
+            time.sleep(0.3)
         return True
 
     pyatspi.Registry.registerKeystrokeListener(
