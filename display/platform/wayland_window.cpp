@@ -223,7 +223,7 @@ class WaylandWindow final : public WindowBackend {
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || ReadEvents(static_cast<int>(left.count()) + 1) == Read::Lost) break;
     }
-    if (!done) wl_callback_destroy(sync);
+    wl_callback_destroy(sync);
     return done;
   }
 
