@@ -19,6 +19,14 @@ using Reply = std::unique_ptr<T, FreeReply>;
 
 // Marks the serial of a request that reads the counter.
 constexpr std::uint32_t kReading = 0x80000000;
+// Every other request's serial is the count it asks for, its low 30 bits, with bit 30 set
+// so that none is 0: a notice tells which count was asked for.
+constexpr std::uint32_t kCountBits = 0x3FFFFFFF;
+constexpr std::uint32_t kAsking = 0x40000000;
+
+std::uint32_t SerialFor(std::uint64_t count) {
+  return kAsking | (static_cast<std::uint32_t>(count) & kCountBits);
+}
 
 std::uint64_t Microseconds(std::chrono::steady_clock::time_point time) {
   return static_cast<std::uint64_t>(
@@ -70,8 +78,10 @@ XRetrace::Outcome XRetrace::Await(std::chrono::microseconds reported) {
 void XRetrace::AskForSightings() {
   const std::uint64_t now = Microseconds(std::chrono::steady_clock::now());
   if (!ladder_.Due(ended_, history_, now)) return;
-  for (int rung = 0; rung < SightingLadder::kRungs; ++rung)
-    NotifyAt(++serial_ & ~kReading, ended_ + (std::uint64_t{1} << rung));
+  for (int rung = 0; rung < SightingLadder::kRungs; ++rung) {
+    const std::uint64_t count = ended_ + (std::uint64_t{1} << rung);
+    NotifyAt(SerialFor(count), count);
+  }
   xcb_flush(connection_);
   ladder_.Asked(ended_, history_, now);
 }
@@ -125,7 +135,7 @@ std::uint32_t XRetrace::NotifyAt(std::uint32_t serial, std::uint64_t count) {
 XRetrace::Outcome XRetrace::Ask(std::uint64_t count, std::chrono::steady_clock::time_point deadline,
                                 Retrace& got) {
   // Reading the counter is asking for count 0 with divisor 0: the answer comes at once.
-  const std::uint32_t serial = (++serial_ & ~kReading) | (count == 0 ? kReading : 0);
+  const std::uint32_t serial = count == 0 ? kReading | (++serial_ & ~kReading) : SerialFor(count);
   const std::uint32_t sequence = NotifyAt(serial, count);
   xcb_flush(connection_);
   for (;;) {
@@ -185,8 +195,13 @@ XRetrace::Arrived XRetrace::TakeIn(std::uint32_t serial, std::uint32_t sequence,
     }
     const Retrace retrace{notice->msc, notice->ust};
     // A wait's notice, this wait's or one that came after its wait ran out, tells when a
-    // retrace came; a reading's only sometimes (see RetraceHistory::Read).
-    if ((notice->serial & kReading) == 0) history_.Heard(retrace);
+    // retrace came; a reading's only sometimes (see RetraceHistory::Read). One that tells
+    // of another count than the one asked for came late: a counter that rounds then
+    // reports the count it has reached, at a time before that retrace.
+    if ((notice->serial & kReading) == 0 &&
+        (notice->msc & kCountBits) == (notice->serial & kCountBits)) {
+      history_.Heard(retrace);
+    }
     if (serial != 0 && notice->serial == serial) {
       got = retrace;
       return Arrived::Notice;

@@ -283,7 +283,8 @@ struct Monitor {
 struct Notice {
   double arrives;
   Retrace said;
-  bool own;  // the notice the wait in progress asked for
+  bool own;                 // the notice the wait in progress asked for
+  std::uint64_t asked = 0;  // the count asked for
 };
 
 struct Display {
@@ -330,7 +331,10 @@ struct Display {
     const double due = m.TimeOf(static_cast<double>(count));
     const double early = m.rounds ? static_cast<double>((count * 397) % 1000) : 0;
     const double sent = due - early + Late(count);
-    return {std::max(time, sent), {count, Whole(sent)}, own};
+    // A counter that rounds reports the count it stands at when the notice goes out: the
+    // next one, for a notice more than half a frame late.
+    const std::uint64_t told = m.rounds ? Whole(std::round(m.CountAt(sent))) : count;
+    return {std::max(time, sent), {std::max(told, count), Whole(sent)}, own, count};
   }
   // The times of retraces of the window's monitor about `time`: the first a wait begun
   // then may end at, the last, and the one after that. A monitor whose notices come up to
@@ -407,7 +411,8 @@ class Game {
     std::size_t i = 0;
     std::optional<Notice> found;
     for (; i < pending_.size() && pending_[i].arrives <= until; ++i) {
-      history_.Heard(pending_[i].said);
+      // As the X connection does: a notice of another count than asked for came late.
+      if (pending_[i].said.count == pending_[i].asked) history_.Heard(pending_[i].said);
       if (own && pending_[i].own) {
         found = pending_[i];
         ++i;
@@ -473,7 +478,8 @@ std::vector<RunCase> RunCases() {
     display.monitors.push_back(Steady(k60Hz, true));
     display.window_on = {{kStart, 0}};
     const auto count = static_cast<std::uint64_t>(display.monitors[0].CountAt(at));
-    display.strays.push_back({at, {count + 600000, static_cast<std::uint64_t>(at)}, false});
+    display.strays.push_back(
+        {at, {count + 600000, static_cast<std::uint64_t>(at)}, false, count + 600000});
     cases.push_back({"OneNotice600000Ahead", display, at, at, at + 600 * simulated::kSecond});
   }
   {

@@ -122,7 +122,10 @@ class RetraceRecorder {
             notice->extension == present_opcode_ &&
             notice->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
           const std::uint64_t count = notice->msc;
-          if (notice->serial != 0) {
+          // One that tells of another count than the one asked for came late: Xvfb's
+          // counter rounds, and it then reports the count it has reached, at a time before
+          // that retrace.
+          if (notice->serial != 0 && notice->serial == static_cast<std::uint32_t>(count)) {
             std::lock_guard guard(lock_);
             times_.emplace(count, notice->ust);
           }
