@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "display/key_queue.h"
 #include "display/pages.h"
 
 namespace {
@@ -139,6 +140,51 @@ TEST(WaylandRetraceTest, WaitsEndAtTheCompositorsFrames) {
   EXPECT_GE(at_frame, kWaits * 2 / 3) << "the waits ran into their limit";
   EXPECT_EQ(early, 0) << "waits ended before the compositor's time of their frame";
   EXPECT_EQ(stale, 0) << "waits ended at a frame made before they began";
+}
+
+// Inside a compositor, keys typed with wtype (a virtual keyboard of its own for each
+// call): a letter, a character of the code page, named keys, Ctrl with a letter, a dead
+// key and the letter after it, and a key without a code of its own. Nothing arrives that
+// was not typed: the last key, q, comes right after them.
+TEST(WaylandKeysTest, KeysArriveAsTyped) {
+  UseWindowBackend(MakeWaylandWindow());
+  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  ClearKeys();
+  struct Typed {
+    const char* wtype;  // wtype's arguments
+    std::string key;    // the key string it adds
+  };
+  const Typed typed[] = {
+      {"e", "e"},
+      {"W", "W"},
+      {"\xc3\xbc", "\x81"},
+      {"-k Up", "\xFFH"},
+      {"-k Left", "\xFFK"},
+      {"-k F1", "\xFF;"},
+      {"-k F12", "\xFF\x86"},
+      {"-k Return", "\r"},
+      {"-M ctrl c -m ctrl", "\x03"},
+      {"-k dead_acute e", "\x82"},
+      {"-k F13", "\xFF\xFF"},
+      {"q", "q"},
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.wtype);
+    // A stop of the machine cuts wtype's pause short; the key is then typed again.
+    std::string key;
+    for (int attempt = 0; attempt < 4 && key.empty(); ++attempt) {
+      const std::string command = std::string("wtype -s 100 ") + t.wtype + " 2>/dev/null";
+      if (std::system(command.c_str()) != 0) continue;
+      for (int i = 0; i < 100 && key.empty(); ++i) {
+        key = PollKey();
+        if (key.empty()) WaitForKey(20);
+      }
+    }
+    EXPECT_EQ(key, t.key);
+    WaitForKey(200);
+    EXPECT_EQ(PollKey(), "") << "more than one key";
+  }
+  CloseWindow();
 }
 
 }  // namespace
