@@ -151,22 +151,23 @@ class WaylandWindow final : public WindowBackend {
     frame_reported_.notify_all();
   }
 
-  // Ends at the compositor's next frame, reported after the wait began: two frames at the
-  // most, never more than 200 ms; at once while the run is closing.
+  // Ends at the compositor's next frame: the one that answers a frame callback asked for
+  // after the wait began (one asked for by a wait that ran out may come meanwhile, for a
+  // frame made before). Two frames at the most, never more than 200 ms; at once while the
+  // run is closing.
   bool AwaitRetrace() override {
     std::unique_lock guard(frame_lock_);
     if (!open_ || lost_) return false;
-    const std::uint64_t before = frames_;
-    ++frames_wanted_;
+    const std::uint64_t wait = ++waits_begun_;
     guard.unlock();
     Wake();
     guard.lock();
     const double rate = refresh_rate_;
     const auto limit = std::min<std::chrono::microseconds>(
         kLongestWait, std::chrono::microseconds(rate > 0 ? std::lround(2e6 / rate) : 33333));
-    frame_reported_.wait_for(guard, limit, [&] { return frames_ != before || closing_ || lost_; });
-    --frames_wanted_;
-    last_wayland_frame_wait = {before, frames_, frame_time_};
+    const bool at_frame = frame_reported_.wait_for(
+        guard, limit, [&] { return frame_answered_ >= wait || closing_ || lost_; });
+    last_wayland_frame_wait = {at_frame && frame_answered_ >= wait, frame_time_};
     return true;
   }
 
@@ -313,14 +314,20 @@ class WaylandWindow final : public WindowBackend {
     DisplayLost();
   }
 
-  // A wait for a frame asks the compositor for a frame callback, once at a time.
+  // A wait for a frame asks the compositor for a frame callback; one asked for an earlier
+  // wait, which ran out, is let go.
   void AskForFrame() {
-    if (frame_callback_ || !surface_) return;
+    if (!surface_) return;
+    std::uint64_t latest;
     {
       std::lock_guard guard(frame_lock_);
-      if (frames_wanted_ == 0) return;
+      latest = waits_begun_;
+      if (frame_answered_ >= latest) return;
     }
+    if (frame_callback_ && frame_asked_for_ == latest) return;
+    if (frame_callback_) wl_callback_destroy(frame_callback_);
     frame_callback_ = wl_surface_frame(surface_);
+    frame_asked_for_ = latest;
     wl_callback_add_listener(frame_callback_, &kFrameListener, this);
     wl_surface_commit(surface_);
   }
@@ -685,12 +692,13 @@ class WaylandWindow final : public WindowBackend {
   // The frames the compositor reported, and the waits for them.
   std::mutex frame_lock_;
   std::condition_variable frame_reported_;
-  std::uint64_t frames_ = 0;      // guarded by frame_lock_
-  std::uint32_t frame_time_ = 0;  // guarded by frame_lock_: the last one's, in ms
-  int frames_wanted_ = 0;         // guarded by frame_lock_: waits in progress
-  bool open_ = false;             // guarded by frame_lock_
-  bool lost_ = false;             // guarded by frame_lock_
-  bool closing_ = false;          // guarded by frame_lock_
+  std::uint64_t waits_begun_ = 0;      // guarded by frame_lock_
+  std::uint64_t frame_answered_ = 0;   // guarded by frame_lock_: the last wait a frame answered
+  std::uint32_t frame_time_ = 0;       // guarded by frame_lock_: that frame's, in ms
+  std::uint64_t frame_asked_for_ = 0;  // the window's thread's: the wait the callback is for
+  bool open_ = false;                  // guarded by frame_lock_
+  bool lost_ = false;                  // guarded by frame_lock_
+  bool closing_ = false;               // guarded by frame_lock_
 };
 
 const wl_registry_listener WaylandWindow::kRegistryListener{Global, GlobalRemoved};
@@ -750,7 +758,7 @@ const wl_callback_listener WaylandWindow::kFrameListener{
       wl_callback_destroy(callback);
       window->frame_callback_ = nullptr;
       std::lock_guard guard(window->frame_lock_);
-      ++window->frames_;
+      window->frame_answered_ = window->frame_asked_for_;
       window->frame_time_ = time;
       window->frame_reported_.notify_all();
     }};

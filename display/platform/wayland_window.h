@@ -10,12 +10,11 @@
 
 std::unique_ptr<WindowBackend> MakeWaylandWindow();
 
-// Test seam: the last retrace wait of the Wayland window: how many frames the compositor
-// had reported when it began and when it ended, and the compositor's time (milliseconds)
-// of the last frame it reported by then. The game's thread only.
+// Test seam: the last retrace wait of the Wayland window: whether it ended at a frame the
+// compositor reported for it, and the compositor's time (milliseconds) of that frame. The
+// game's thread only.
 struct WaylandFrameWait {
-  std::uint64_t frames_before = 0;
-  std::uint64_t frames_after = 0;
+  bool at_frame = false;
   std::uint32_t frame_time = 0;
 };
 extern WaylandFrameWait last_wayland_frame_wait;

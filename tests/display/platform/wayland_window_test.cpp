@@ -131,7 +131,7 @@ TEST(WaylandRetraceTest, WaitsEndAtTheCompositorsFrames) {
     WaitVSync();
     const std::uint32_t ended = MonotonicMilliseconds();
     const WaylandFrameWait wait = last_wayland_frame_wait;
-    if (wait.frames_after == wait.frames_before) continue;  // ran into its limit
+    if (!wait.at_frame) continue;  // ran into its limit
     ++at_frame;
     if (static_cast<std::int32_t>(ended - wait.frame_time) < 0) ++early;
     if (static_cast<std::int32_t>(wait.frame_time - begun) < 0) ++stale;
