@@ -88,6 +88,13 @@ bool IsModifier(xkb_keysym_t sym) {
          sym == XKB_KEY_Mode_switch || sym == XKB_KEY_Num_Lock || sym == XKB_KEY_Scroll_Lock;
 }
 
+// Destroys what `object` holds, if anything, and forgets it.
+template <class T, class Destroy>
+void Drop(T*& object, Destroy destroy) {
+  if (object) destroy(object);
+  object = nullptr;
+}
+
 // A shared-memory buffer the compositor reads the picture from.
 struct Buffer {
   wl_buffer* buffer = nullptr;
@@ -421,43 +428,26 @@ class WaylandWindow final : public WindowBackend {
   void TearDown() {
     StopRepeat();
     for (Buffer& buffer : buffers_) Destroy(buffer);
-    if (frame_callback_) wl_callback_destroy(frame_callback_);
-    frame_callback_ = nullptr;
-    if (decoration_) zxdg_toplevel_decoration_v1_destroy(decoration_);
-    if (toplevel_) xdg_toplevel_destroy(toplevel_);
-    if (xdg_surface_) xdg_surface_destroy(xdg_surface_);
-    if (surface_) wl_surface_destroy(surface_);
-    decoration_ = nullptr;
-    toplevel_ = nullptr;
-    xdg_surface_ = nullptr;
-    surface_ = nullptr;
-    if (keyboard_) wl_keyboard_destroy(keyboard_);
-    keyboard_ = nullptr;
-    if (compose_state_) xkb_compose_state_unref(compose_state_);
-    if (compose_table_) xkb_compose_table_unref(compose_table_);
-    if (xkb_state_) xkb_state_unref(xkb_state_);
-    if (keymap_) xkb_keymap_unref(keymap_);
-    if (xkb_) xkb_context_unref(xkb_);
-    compose_state_ = nullptr;
-    compose_table_ = nullptr;
-    xkb_state_ = nullptr;
-    keymap_ = nullptr;
-    xkb_ = nullptr;
+    Drop(frame_callback_, wl_callback_destroy);
+    Drop(decoration_, zxdg_toplevel_decoration_v1_destroy);
+    Drop(toplevel_, xdg_toplevel_destroy);
+    Drop(xdg_surface_, xdg_surface_destroy);
+    Drop(surface_, wl_surface_destroy);
+    Drop(keyboard_, wl_keyboard_destroy);
+    Drop(compose_state_, xkb_compose_state_unref);
+    Drop(compose_table_, xkb_compose_table_unref);
+    Drop(xkb_state_, xkb_state_unref);
+    Drop(keymap_, xkb_keymap_unref);
+    Drop(xkb_, xkb_context_unref);
     for (Output& output : outputs_) wl_output_destroy(output.output);
     outputs_.clear();
     entered_.clear();
-    if (seat_) wl_seat_destroy(seat_);
-    if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
-    if (wm_base_) xdg_wm_base_destroy(wm_base_);
-    if (shm_) wl_shm_destroy(shm_);
-    if (compositor_) wl_compositor_destroy(compositor_);
-    if (registry_) wl_registry_destroy(registry_);
-    seat_ = nullptr;
-    decorations_ = nullptr;
-    wm_base_ = nullptr;
-    shm_ = nullptr;
-    compositor_ = nullptr;
-    registry_ = nullptr;
+    Drop(seat_, wl_seat_destroy);
+    Drop(decorations_, zxdg_decoration_manager_v1_destroy);
+    Drop(wm_base_, xdg_wm_base_destroy);
+    Drop(shm_, wl_shm_destroy);
+    Drop(compositor_, wl_compositor_destroy);
+    Drop(registry_, wl_registry_destroy);
     configured_ = false;
     wl_display_disconnect(display_);
     display_ = nullptr;
