@@ -26,7 +26,7 @@
 #include "display/key_stages.h"
 #include "display/key_translation.h"
 #include "display/platform/dbus_session.h"
-#include "display/platform/screen_reader.h"
+#include "display/platform/screen_reader_link.h"
 #include "display/platform/window_thread.h"
 #include "display/platform/x11_desktop.h"
 #include "display/platform/x11_errors.h"
@@ -36,8 +36,6 @@
 #include "display/window_scale.h"
 
 namespace {
-
-constexpr std::size_t kMostStarting = 256;  // pages kept while the bridge starts
 
 // The keys SDL names, as the key translation knows them.
 struct NamedKey {
@@ -221,18 +219,11 @@ class SdlWindow final : public WindowBackend {
     return false;
   }
 
-  bool ThreadLeftRunning() override { return thread_.LeftRunning() || reader_left_running_; }
+  bool ThreadLeftRunning() override { return thread_.LeftRunning() || reader_.LeftRunning(); }
 
-  bool WantsWords() override { return reader_on_; }
+  bool WantsWords() override { return reader_.WantsWords(); }
 
-  void ShowWords(const ScreenWords& words) override {
-    std::lock_guard guard(reader_lock_);
-    if (reader_) {
-      reader_->Show(words);
-    } else if (reader_on_ && starting_.size() < kMostStarting) {
-      starting_.push_back(words);
-    }
-  }
+  void ShowWords(const ScreenWords& words) override { reader_.Show(words); }
 
   void Close() override {
     retrace_.Stop();
@@ -400,7 +391,7 @@ class SdlWindow final : public WindowBackend {
     thread_.Set(Phase::Open);
 
     HandleEvents(renderer, texture);
-    StopScreenReader();
+    reader_.Stop();
 
     // With the display gone, tearing SDL down would only talk to a server that is not
     // there, and park this thread in Xlib; the process is about to end.
@@ -423,7 +414,7 @@ class SdlWindow final : public WindowBackend {
   void HandleEvents(SDL_Renderer* renderer, SDL_Texture* texture) {
     Present(renderer, texture);
     // After the first picture: the watch's start takes a moment.
-    reader_watch_.Start([this] { StartScreenReader(); });
+    reader_.Start(title_);
     while (!quit_ && !DisplayWasLost()) {
       bool repaint = false;
       SDL_Event event;
@@ -483,7 +474,7 @@ class SdlWindow final : public WindowBackend {
           if ((x.type == KeyPress || x.type == KeyRelease) && x.xkey.keycode != 0) {
             // A screen reader hears every key first, as toolkits let it; what it takes
             // (its own commands) the game never sees.
-            const bool taken = OfferToScreenReader(XReaderKeyOf(&x.xkey));
+            const bool taken = reader_.OfferKey(XReaderKeyOf(&x.xkey));
             if (x.type == KeyPress) reader_took_press_ = taken;
           }
           if (x.type == KeyPress && !reader_took_press_) {
@@ -500,8 +491,8 @@ class SdlWindow final : public WindowBackend {
           close_requested_ = true;
           PushKey(CloseRequest);
         }
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) FocusChanged(true);
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) FocusChanged(false);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) reader_.Focused(true);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) reader_.Focused(false);
         if (event.window.event == SDL_WINDOWEVENT_MOVED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Placed(SDL_GetWindowFromID(event.window.windowID));
@@ -513,76 +504,12 @@ class SdlWindow final : public WindowBackend {
     }
   }
 
-  // A screen reader turned on while the game runs is found at once where the desktop
-  // says so, and otherwise when the window gains the focus, as the player comes back to it.
-  void FocusChanged(bool focused) {
-    if (focused) reader_watch_.LookAgain();
-    std::lock_guard guard(reader_lock_);
-    focused_ = focused;
-    if (reader_) reader_->Focused(focused);
-  }
-
   // Where the window's client area lies on the screen now; the window's thread.
   void Placed(SDL_Window* window) {
     if (!window) return;
     int left = 0, top = 0;
     SDL_GetWindowPosition(window, &left, &top);
-    std::lock_guard guard(reader_lock_);
-    placement_ = {left, top};
-    if (reader_) reader_->Placed(left, top, scale_);
-  }
-
-  // Offers a key to the screen reader; the window's thread. True when the reader took it.
-  bool OfferToScreenReader(const ReaderKey& key) {
-    ScreenReaderBridge* reader;
-    {
-      std::lock_guard guard(reader_lock_);
-      reader = reader_.get();
-    }
-    if (!reader) return false;
-    // Only this thread ends the bridge, so it outlives the offer; the lock is not held
-    // meanwhile, since the game hands words over under it.
-    MarkKeyStage(KeyStage::OfferedToReader);
-    const bool taken = reader->OfferKey(key);
-    MarkKeyStage(KeyStage::ReaderAnswered);
-    return taken;
-  }
-
-  // Starts the bridge to a screen reader that is on; the watch's thread.
-  void StartScreenReader() {
-    if (reader_on_) return;
-    // The pages shown while the bridge starts are kept for it, in order.
-    const ScreenWords shown = VisibleWords([this] {
-      std::lock_guard guard(reader_lock_);
-      reader_on_ = true;
-    });
-    std::unique_ptr<ScreenReaderBridge> reader = StartScreenReaderBridge(title_, shown);
-    std::lock_guard guard(reader_lock_);
-    if (reader) {
-      reader->Focused(focused_);
-      reader->Placed(placement_.left, placement_.top, scale_);
-      for (const ScreenWords& words : starting_) reader->Show(words);
-      reader_ = std::move(reader);
-    }
-    reader_on_ = reader_ != nullptr;
-    starting_.clear();
-  }
-
-  // The window's thread, before the window goes.
-  void StopScreenReader() {
-    // A watch stuck on a bus that does not answer is left to the end of the process.
-    if (!reader_watch_.Stop(std::chrono::seconds(1))) reader_left_running_ = true;
-    std::unique_ptr<ScreenReaderBridge> reader;
-    {
-      std::lock_guard guard(reader_lock_);
-      reader = std::move(reader_);
-      reader_on_ = false;
-    }
-    // A bridge stuck on a bus that does not answer is left to the end of the process.
-    if (reader && !reader->Stop(std::chrono::seconds(1))) {
-      reader_left_running_ = true;
-      reader.release();
-    }
+    reader_.Placed(left, top, scale_);
   }
 
   void Present(SDL_Renderer* renderer, SDL_Texture* texture) {
@@ -618,19 +545,8 @@ class SdlWindow final : public WindowBackend {
   bool retrace_started_ = false;
   // The game's thread only.
   bool use_retrace_ = false;
-  // The bridge to a screen reader, started by the watch's thread and stopped by the
-  // window's.
-  std::string title_;  // written before the watch starts
-  ScreenReaderWatch reader_watch_;
-  std::mutex reader_lock_;
-  bool focused_ = false;  // guarded by reader_lock_
-  struct {
-    int left = 0, top = 0;
-  } placement_;                                 // guarded by reader_lock_
-  std::unique_ptr<ScreenReaderBridge> reader_;  // guarded by reader_lock_
-  std::vector<ScreenWords> starting_;           // guarded by reader_lock_: shown while it starts
-  std::atomic<bool> reader_on_{false};
-  std::atomic<bool> reader_left_running_{false};
+  std::string title_;        // written before the window opens
+  ScreenReaderLink reader_;  // started and stopped by the window's thread
 };
 
 }  // namespace
