@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,7 +34,9 @@
 #include "display/key_queue.h"
 #include "display/key_stages.h"
 #include "display/key_translation.h"
+#include "display/platform/screen_reader_link.h"
 #include "display/platform/window_thread.h"
+#include "display/reader_keys.h"
 #include "display/window_scale.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -143,7 +148,11 @@ class WaylandWindow final : public WindowBackend {
     thread_.End(std::chrono::seconds(2), DisplayWasLost);
   }
 
-  bool ThreadLeftRunning() override { return thread_.LeftRunning(); }
+  bool ThreadLeftRunning() override { return thread_.LeftRunning() || reader_.LeftRunning(); }
+
+  bool WantsWords() override { return reader_.WantsWords(); }
+
+  void ShowWords(const ScreenWords& words) override { reader_.Show(words); }
 
   void ShowVisiblePage() override {
     dirty_ = true;
@@ -255,7 +264,12 @@ class WaylandWindow final : public WindowBackend {
       open_ = true;
     }
     thread_.Set(Phase::Open);
+    // A Wayland client knows no place of its own on the screen: a screen reader's places
+    // are the window's, in its logical pixels, as toolkits give them there.
+    reader_.Placed(0, 0, 1);
+    reader_.Start(title);
     HandleEvents();
+    reader_.Stop();
     {
       std::lock_guard guard(frame_lock_);
       open_ = false;
@@ -496,6 +510,44 @@ class WaylandWindow final : public WindowBackend {
     return xkb_state_mod_name_is_active(xkb_state_, name, XKB_STATE_MODS_EFFECTIVE) > 0;
   }
 
+  // A key as a screen reader knows it, from X11: the modifiers as X's mask, the keysym,
+  // the keycode, and the text it types or else the keysym's name.
+  ReaderKey ReaderKeyOf(xkb_keycode_t keycode, bool press, std::uint32_t time) const {
+    ReaderKey key;
+    key.press = press;
+    key.time = time;
+    key.keycode = static_cast<std::uint16_t>(keycode);
+    key.keysym = xkb_state_key_get_one_sym(xkb_state_, keycode);
+    static constexpr const char* kXModifiers[] = {"Shift", "Lock", "Control", "Mod1",
+                                                  "Mod2",  "Mod3", "Mod4",    "Mod5"};
+    for (std::uint32_t bit = 0; bit < std::size(kXModifiers); ++bit) {
+      if (ModifierActive(kXModifiers[bit])) key.state |= 1u << bit;
+    }
+    char utf8[64] = {};
+    xkb_state_key_get_utf8(xkb_state_, keycode, utf8, sizeof utf8);
+    const auto first = static_cast<unsigned char>(utf8[0]);
+    if (first >= 0x80 || std::isgraph(first)) {
+      key.text = utf8;
+    } else {
+      char name[64] = {};
+      if (xkb_keysym_get_name(key.keysym, name, sizeof name) > 0) key.text = name;
+    }
+    return key;
+  }
+
+  // A key went down or up at the compositor's `time`. A screen reader hears it first, as
+  // toolkits let it; what it takes (its own commands) the game never sees.
+  void KeyChanged(xkb_keycode_t keycode, bool press, std::uint32_t time) {
+    if (!xkb_state_) return;
+    if (reader_.OfferKey(ReaderKeyOf(keycode, press, time))) return;
+    if (!press) {
+      if (repeating_ == keycode) StopRepeat();
+      return;
+    }
+    KeyPressed(keycode);
+    StartRepeat(keycode);
+  }
+
   // A key went down (or repeats): its keycode in the keymap.
   void KeyPressed(xkb_keycode_t keycode) {
     if (!xkb_state_) return;
@@ -578,7 +630,13 @@ class WaylandWindow final : public WindowBackend {
   void Repeat() {
     std::uint64_t times = 0;
     if (read(repeat_fd_, &times, sizeof times) != sizeof times) return;
-    for (std::uint64_t i = 0; i < times && repeating_ != 0; ++i) KeyPressed(repeating_);
+    // The compositor's times are the monotonic clock's milliseconds; so are the repeats'.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto time = static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+    for (std::uint64_t i = 0; i < times && repeating_ != 0; ++i) {
+      if (!reader_.OfferKey(ReaderKeyOf(repeating_, true, time))) KeyPressed(repeating_);
+    }
   }
 
   // The listeners, each handing its event to the window.
@@ -678,6 +736,7 @@ class WaylandWindow final : public WindowBackend {
   int repeat_delay_ = 0;  // milliseconds
   int repeat_fd_ = -1;
   xkb_keycode_t repeating_ = 0;
+  ScreenReaderLink reader_;  // started and stopped by the window's thread
 
   // The frames the compositor reported, and the waits for them.
   std::mutex frame_lock_;
@@ -760,19 +819,18 @@ const wl_keyboard_listener WaylandWindow::kKeyboardListener{
     [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
       Of(data)->KeymapArrived(format, fd, size);
     },
-    [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-    [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) { Of(data)->StopRepeat(); },
-    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
-       std::uint32_t state) {
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {
+      Of(data)->reader_.Focused(true);
+    },
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
       WaylandWindow* window = Of(data);
+      window->StopRepeat();
+      window->reader_.Focused(false);
+    },
+    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uint32_t key,
+       std::uint32_t state) {
       // Evdev's codes, eight below the keymap's.
-      const xkb_keycode_t keycode = key + 8;
-      if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
-        window->KeyPressed(keycode);
-        window->StartRepeat(keycode);
-      } else if (window->repeating_ == keycode) {
-        window->StopRepeat();
-      }
+      Of(data)->KeyChanged(key + 8, state == WL_KEYBOARD_KEY_STATE_PRESSED, time);
     },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
        std::uint32_t locked, std::uint32_t group) {
