@@ -1,7 +1,9 @@
 # Orca on a desktop of its own (tests/support/own_desktop.sh), sourced by the scripts that
 # play the game under a screen reader: start_orca FILE starts Orca with every text it
 # speaks appended to FILE, and waits until it has said that it is on; $orca is its
-# process. end_orca ends it and its speech.
+# process. end_orca ends it and its speech. orca_key presses keys and awaits what Orca
+# says after them in that file. The scripts that source this also source x_game.sh
+# (fail, await, press), and play in the folder of game.log.
 #
 # Orca will not start while another Orca of the same user runs (a developer's own, or a
 # test's beside it): it runs in a process namespace of its own where one can be made, and
@@ -11,7 +13,7 @@
 . "$(dirname "${BASH_SOURCE[0]}")/own_desktop.sh"
 
 start_orca() {  # spoken-file
-  local spoken=$1
+  spoken=$1
   : >"$spoken"
   mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher/modules"
   cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<CONF
@@ -61,4 +63,26 @@ end_orca() {
   done
   orca=""
   orca_namespace=""
+}
+
+heard() { grep -qE -- "$1" "$2"; }
+await_heard() { await 20 "$(printf %q "$1") in $2 ($(tail -n 3 "$2" | tr '\n' '|'))" heard "$1" "$2"; }
+log_size() { wc -c <game.log; }
+# Fails unless game.log still has `size` bytes: no key reached the game.
+log_unchanged() {  # size what
+  [ "$(log_size)" -eq "$1" ] || fail "$2 reached the game: $(tail -n 6 game.log | tr -d '\r' | tr '\n' '|')"
+}
+# What Orca said, in the file start_orca was given, after the mark orca_key wrote last.
+mark=0
+said_after_mark() {  # pattern
+  awk -v mark="== $mark" 'seen {print} $0 == mark {seen = 1}' "$spoken" | grep -qE -- "$1"
+}
+orca_key() {  # pattern key...: presses the keys and awaits the pattern in what Orca says
+  local pattern=$1
+  shift
+  mark=$((mark + 1))
+  echo "== $mark" >>"$spoken"
+  press "$@"
+  await 20 "Orca to say $(printf %q "$pattern") after $* ($(tail -n 4 "$spoken" | tr '\n' '|'))" \
+    said_after_mark "$pattern"
 }
