@@ -38,6 +38,7 @@
 #include "display/platform/window_thread.h"
 #include "display/reader_keys.h"
 #include "display/window_scale.h"
+#include "text-input-unstable-v3-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -448,6 +449,8 @@ class WaylandWindow final : public WindowBackend {
     Drop(xdg_surface_, xdg_surface_destroy);
     Drop(surface_, wl_surface_destroy);
     Drop(keyboard_, wl_keyboard_destroy);
+    Drop(text_input_, zwp_text_input_v3_destroy);
+    Drop(text_inputs_, zwp_text_input_manager_v3_destroy);
     Drop(compose_state_, xkb_compose_state_unref);
     Drop(compose_table_, xkb_compose_table_unref);
     Drop(xkb_state_, xkb_state_unref);
@@ -608,6 +611,34 @@ class WaylandWindow final : public WindowBackend {
                : PressedKey::Other;
   }
 
+  // Input methods. Where the compositor offers text input, the window asks for it while it
+  // has the focus: an input method then takes the keys it composes with, and its text
+  // comes on its own, as IBus's does on X11.
+
+  void StartTextInput() {
+    if (!text_inputs_ || !seat_ || text_input_) return;
+    text_input_ = zwp_text_input_manager_v3_get_text_input(text_inputs_, seat_);
+    zwp_text_input_v3_add_listener(text_input_, &kTextInputListener, this);
+  }
+
+  void TextInputFocused(bool focused) {
+    if (focused) {
+      zwp_text_input_v3_enable(text_input_);
+    } else {
+      zwp_text_input_v3_disable(text_input_);
+    }
+    zwp_text_input_v3_commit(text_input_);
+    committed_text_.clear();
+  }
+
+  // The input method's text, in full at its done event: the keys it typed.
+  void TextInputDone() {
+    if (committed_text_.empty()) return;
+    key_events_.Text(committed_text_);
+    key_events_.End();
+    committed_text_.clear();
+  }
+
   // Held keys repeat as the compositor asks: after `delay` ms, `rate` times a second.
   void StartRepeat(xkb_keycode_t keycode) {
     if (repeat_rate_ <= 0 || !xkb_keymap_key_repeats(keymap_, keycode)) return;
@@ -663,6 +694,12 @@ class WaylandWindow final : public WindowBackend {
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !window->seat_) {
       window->seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
       wl_seat_add_listener(window->seat_, &kSeatListener, window);
+      window->StartTextInput();
+    } else if (std::strcmp(interface, zwp_text_input_manager_v3_interface.name) == 0 &&
+               !window->text_inputs_) {
+      window->text_inputs_ =
+          static_cast<zwp_text_input_manager_v3*>(bind(&zwp_text_input_manager_v3_interface, 1));
+      window->StartTextInput();
     } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 2) {
       Output output;
       output.output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
@@ -701,6 +738,7 @@ class WaylandWindow final : public WindowBackend {
   static const wl_buffer_listener kBufferListener;
   static const wl_keyboard_listener kKeyboardListener;
   static const wl_seat_listener kSeatListener;
+  static const zwp_text_input_v3_listener kTextInputListener;
   WindowThread thread_;
   const int wake_fd_;
   std::atomic<bool> quit_{false};
@@ -716,6 +754,9 @@ class WaylandWindow final : public WindowBackend {
   zxdg_decoration_manager_v1* decorations_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
+  zwp_text_input_manager_v3* text_inputs_ = nullptr;
+  zwp_text_input_v3* text_input_ = nullptr;
+  std::string committed_text_;  // the input method's, until its done event
   std::vector<Output> outputs_;
   std::vector<wl_output*> entered_;  // the outputs the surface is on
   wl_surface* surface_ = nullptr;
@@ -858,6 +899,18 @@ const wl_seat_listener WaylandWindow::kSeatListener{
       }
     },
     [](void*, wl_seat*, const char*) {}};
+
+const zwp_text_input_v3_listener WaylandWindow::kTextInputListener{
+    [](void* data, zwp_text_input_v3*, wl_surface*) { Of(data)->TextInputFocused(true); },
+    [](void* data, zwp_text_input_v3*, wl_surface*) { Of(data)->TextInputFocused(false); },
+    // What is being composed is the input method's to show; the game shows none.
+    [](void*, zwp_text_input_v3*, const char*, std::int32_t, std::int32_t) {},
+    [](void* data, zwp_text_input_v3*, const char* text) {
+      Of(data)->committed_text_ = text ? text : "";
+    },
+    // The game offers no text around the cursor, so there is none to delete.
+    [](void*, zwp_text_input_v3*, std::uint32_t, std::uint32_t) {},
+    [](void* data, zwp_text_input_v3*, std::uint32_t) { Of(data)->TextInputDone(); }};
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "display/key_queue.h"
 #include "display/pages.h"
+#include "tests/support/wayland_input_method.h"
 
 namespace {
 
@@ -184,6 +186,66 @@ TEST(WaylandKeysTest, KeysArriveAsTyped) {
     WaitForKey(200);
     EXPECT_EQ(PollKey(), "") << "more than one key";
   }
+  CloseWindow();
+}
+
+// The keys the window added until none came for a moment, one after the other.
+std::string KeysUntilQuiet() {
+  std::string keys;
+  for (int i = 0; i < 250 && keys.empty(); ++i) WaitForKey(20);
+  for (std::string key; !(key = PollKey()).empty() || WaitForKey(300);) keys += key;
+  return keys;
+}
+
+// Inside a compositor, with an input method that composes (it takes every key and commits
+// a text for it): the text is the key, whatever was pressed, and the pressed key never
+// reaches the game; once it is gone, keys come as typed again. The keys come from a
+// keyboard plugged in for the whole test (tests/support/wayland_keyboard.cpp, beside this
+// program), so that the window keeps the focus, and its text input with it.
+TEST(WaylandInputMethodTest, ItsTextIsTheKey) {
+  UseWindowBackend(MakeWaylandWindow());
+  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  ClearKeys();
+  const std::filesystem::path beside =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::string command = (beside / "wayland_keyboard").string() + " >/dev/null";
+  FILE* keyboard = popen(command.c_str(), "w");
+  ASSERT_NE(keyboard, nullptr);
+  const auto type = [&](const char* key) {
+    std::fprintf(keyboard, "%s\n", key);
+    std::fflush(keyboard);
+  };
+  struct Composed {
+    const char* pressed;
+    const char* committed;
+    std::string key;  // the key string it adds
+  };
+  const Composed composed[] = {
+      {"u", "\xc3\xbc", "\x81"},              // ü
+      {"a", "\xc3\xa4\xc3\xb6", "\x84\x94"},  // äö: two keys
+      {"e", "\xe2\x82\xac", "\xFF\xFF"},      // €, which the code page lacks
+  };
+  {
+    std::vector<std::string> texts;
+    for (const Composed& c : composed) texts.push_back(c.committed);
+    // The keyboard is there before the input method grabs it (sway 1.7 crashes at a grab
+    // of no keyboard), and the window has the focus.
+    type("x");
+    ASSERT_EQ(KeysUntilQuiet(), "x") << "before the input method";
+    TestInputMethod method(texts);
+    ASSERT_TRUE(method.Ready()) << "the compositor offers no input method";
+    for (int i = 0; i < 500 && !method.Active(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(method.Active()) << "the window asked for no text input";
+    for (const Composed& c : composed) {
+      SCOPED_TRACE(c.pressed);
+      type(c.pressed);
+      EXPECT_EQ(KeysUntilQuiet(), c.key);
+    }
+    EXPECT_EQ(method.Committed(), 3);
+  }
+  type("e");
+  EXPECT_EQ(KeysUntilQuiet(), "e") << "keys after the input method went";
+  pclose(keyboard);
   CloseWindow();
 }
 
