@@ -119,7 +119,9 @@ struct Output {
 
 class WaylandWindow final : public WindowBackend {
  public:
-  WaylandWindow() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  explicit WaylandWindow(bool only_with_title_bar)
+      : only_with_title_bar_(only_with_title_bar),
+        wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~WaylandWindow() override {
     Close();
     if (wake_fd_ >= 0) close(wake_fd_);
@@ -255,7 +257,9 @@ class WaylandWindow final : public WindowBackend {
     wl_registry_add_listener(registry_, &kRegistryListener, this);
     // The globals, then what they tell of themselves: outputs' scales, the keyboard.
     const bool answered = Roundtrip() && Roundtrip();
-    if (!answered || !compositor_ || !shm_ || !wm_base_ || !OpenSurface(title)) {
+    // A compositor that draws no title bar (GNOME's) would leave the window without one.
+    const bool title_bar = decorations_ || !only_with_title_bar_;
+    if (!answered || !compositor_ || !shm_ || !wm_base_ || !title_bar || !OpenSurface(title)) {
       TearDown();
       thread_.Set(Phase::Failed);
       return;
@@ -740,6 +744,7 @@ class WaylandWindow final : public WindowBackend {
   static const wl_seat_listener kSeatListener;
   static const zwp_text_input_v3_listener kTextInputListener;
   WindowThread thread_;
+  const bool only_with_title_bar_;
   const int wake_fd_;
   std::atomic<bool> quit_{false};
   std::atomic<bool> dirty_{false};
@@ -914,6 +919,6 @@ const zwp_text_input_v3_listener WaylandWindow::kTextInputListener{
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> MakeWaylandWindow() {
-  return std::make_unique<WaylandWindow>();
+std::unique_ptr<WindowBackend> MakeWaylandWindow(bool only_with_title_bar) {
+  return std::make_unique<WaylandWindow>(only_with_title_bar);
 }

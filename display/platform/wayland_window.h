@@ -8,7 +8,10 @@
 
 #include "display/window_backend.h"
 
-std::unique_ptr<WindowBackend> MakeWaylandWindow();
+// With `only_with_title_bar`, a compositor that draws no title bar of its own (it offers
+// no server-side decorations, as GNOME's does not) is no window either: the window draws
+// none itself yet.
+std::unique_ptr<WindowBackend> MakeWaylandWindow(bool only_with_title_bar = false);
 
 // Test seam: the last retrace wait of the Wayland window: whether it ended at a frame the
 // compositor reported for it, and the compositor's time (milliseconds) of that frame. The

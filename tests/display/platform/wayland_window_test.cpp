@@ -203,14 +203,14 @@ std::string KeysUntilQuiet() {
 // keyboard plugged in for the whole test (tests/support/wayland_keyboard.cpp, beside this
 // program), so that the window keeps the focus, and its text input with it.
 TEST(WaylandInputMethodTest, ItsTextIsTheKey) {
-  UseWindowBackend(MakeWaylandWindow());
-  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
-  ClearKeys();
   const std::filesystem::path beside =
       std::filesystem::read_symlink("/proc/self/exe").parent_path();
   const std::string command = (beside / "wayland_keyboard").string() + " >/dev/null";
   FILE* keyboard = popen(command.c_str(), "w");
   ASSERT_NE(keyboard, nullptr);
+  UseWindowBackend(MakeWaylandWindow());
+  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  ClearKeys();
   const auto type = [&](const char* key) {
     std::fprintf(keyboard, "%s\n", key);
     std::fflush(keyboard);
@@ -229,9 +229,15 @@ TEST(WaylandInputMethodTest, ItsTextIsTheKey) {
     std::vector<std::string> texts;
     for (const Composed& c : composed) texts.push_back(c.committed);
     // The keyboard is there before the input method grabs it (sway 1.7 crashes at a grab
-    // of no keyboard), and the window has the focus.
-    type("x");
-    ASSERT_EQ(KeysUntilQuiet(), "x") << "before the input method";
+    // of no keyboard), and the window has it and the focus: a key typed before the window
+    // had the keyboard is lost, and typed again.
+    std::string before;
+    for (int attempt = 0; attempt < 4 && before.empty(); ++attempt) {
+      type("x");
+      before = KeysUntilQuiet();
+    }
+    ASSERT_NE(before, "") << "no key before the input method";
+    ASSERT_EQ(before.find_first_not_of('x'), std::string::npos) << before;
     TestInputMethod method(texts);
     ASSERT_TRUE(method.Ready()) << "the compositor offers no input method";
     for (int i = 0; i < 500 && !method.Active(); ++i) std::this_thread::sleep_for(20ms);
