@@ -5,16 +5,18 @@
 # ARGUMENTS...` as the unprivileged user nobody when root, with PATH, DISPLAY and the
 # sanitizers' settings and nothing else of root's environment, and FOLDER (which must
 # hold all it reads: the clone may not be readable by that user) made nobody's; as itself
-# otherwise. start_sway FOLDER then starts sway there, as a player starts it, with its
-# Xwayland off so that it takes no X display another test uses, and sets sway_pid,
-# WAYLAND_DISPLAY and SWAYSOCK.
+# otherwise. As nobody it runs in a process namespace of its own: Orca starts only where
+# no other Orca of its user runs, and another test's player is nobody too. start_sway
+# FOLDER then starts sway there, as a player starts it, with its Xwayland off so that it
+# takes no X display another test uses, and sets sway_pid, WAYLAND_DISPLAY and SWAYSOCK.
 
 as_player() {  # folder script arguments...
   local folder=$1
   shift
   if [ "$(id -u)" -eq 0 ]; then
     chown -R 65534:65534 "$folder"
-    (cd / && setpriv --reuid=65534 --regid=65534 --clear-groups --reset-env \
+    (cd / && unshare --pid --fork --kill-child --mount-proc \
+      setpriv --reuid=65534 --regid=65534 --clear-groups --reset-env \
       env PATH="$PATH" ${DISPLAY:+DISPLAY="$DISPLAY"} ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
       ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${TSAN_OPTIONS:+TSAN_OPTIONS="$TSAN_OPTIONS"} \
       bash "$@")
