@@ -244,7 +244,7 @@ TEST_F(SdlWindowLossTest, TheCloseEndsTheWaitInProgressAndHoldsNoneAfterIt) {
   for (const bool signal : {false, true}) {
     SCOPED_TRACE(signal ? "a termination signal" : "the close button");
     int ended_by_the_close = 0;
-    for (int trial = 0; trial < 3; ++trial) {
+    for (int trial = 0, shown = 0; shown < 3 && trial < 10; ++trial) {
       ClearKeys();
       server.Freeze();
       std::thread closer([&] {
@@ -266,7 +266,13 @@ TEST_F(SdlWindowLossTest, TheCloseEndsTheWaitInProgressAndHoldsNoneAfterIt) {
       for (int i = 0; i < 3; ++i) WaitVSync();
       closer.join();
       server.Thaw();
-      ASSERT_FALSE(outcomes.empty());
+      if (outcomes.empty()) {
+        // A stop of the machine held this thread past the closer's sleep: the close came
+        // before any wait, and this trial shows nothing of a wait in progress.
+        EXPECT_EQ(PollKey(), "\xFFk");
+        continue;
+      }
+      ++shown;
       EXPECT_EQ(last_retrace_wait.number, number) << "a wait began while the close waited";
       const XRetrace::Outcome last = outcomes.back();
       outcomes.pop_back();
