@@ -38,11 +38,15 @@
 #include "display/platform/window_thread.h"
 #include "display/reader_keys.h"
 #include "display/window_scale.h"
+#include "presentation-time-client-protocol.h"
 #include "text-input-unstable-v3-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 WaylandFrameWait last_wayland_frame_wait;
+
+// The protocol's request of the same name hides the type.
+using Feedback = struct wp_presentation_feedback;
 
 namespace {
 
@@ -172,8 +176,11 @@ class WaylandWindow final : public WindowBackend {
 
   // Ends at the compositor's next frame: the one that answers a frame callback asked for
   // after the wait began (one asked for by a wait that ran out may come meanwhile, for a
-  // frame made before). Two frames at the most, never more than 200 ms; at once while the
-  // run is closing.
+  // frame made before). Where the compositor reports when frames reach the screen, and
+  // reported it for the wait before, it ends once the frame that showed what the wait
+  // asked for has: a compositor may answer the callback as it composes, before that frame
+  // (Weston does). Two frames at the most, never more than 200 ms; at once while the run
+  // is closing.
   bool AwaitRetrace() override {
     std::unique_lock guard(frame_lock_);
     if (!open_ || lost_) return false;
@@ -184,9 +191,16 @@ class WaylandWindow final : public WindowBackend {
     const double rate = refresh_rate_;
     const auto limit = std::min<std::chrono::microseconds>(
         kLongestWait, std::chrono::microseconds(rate > 0 ? std::lround(2e6 / rate) : 33333));
-    const bool at_frame = frame_reported_.wait_for(
-        guard, limit, [&] { return frame_answered_ >= wait || closing_ || lost_; });
-    last_wayland_frame_wait = {at_frame && frame_answered_ >= wait, frame_time_};
+    // Only where the compositor told when the wait before was shown: sway offers the
+    // reports, and only ever says that a frame was not shown.
+    const bool until_shown = presentation_ && presented_wait_ > 0 && presented_wait_ + 1 >= wait;
+    const bool at_frame = frame_reported_.wait_for(guard, limit, [&] {
+      return (frame_answered_ >= wait && (!until_shown || shown_answered_ >= wait)) || closing_ ||
+             lost_;
+    });
+    const bool shown = shown_answered_ >= wait && presented_ > 0;
+    last_wayland_frame_wait = {at_frame && frame_answered_ >= wait, frame_time_,
+                               shown ? presented_ : 0};
     return true;
   }
 
@@ -340,6 +354,46 @@ class WaylandWindow final : public WindowBackend {
     DisplayLost();
   }
 
+  // Asks when what the next commit shows reaches the screen, for wait number `wait`,
+  // where the compositor tells. No more than 16 stay unanswered.
+  void AskWhenShown(std::uint64_t wait) {
+    if (!presentation_ || asked_when_shown_.size() >= 16) return;
+    Feedback* feedback = wp_presentation_feedback(presentation_, surface_);
+    wp_presentation_feedback_add_listener(feedback, &kFeedbackListener, this);
+    asked_when_shown_.push_back({feedback, wait});
+  }
+
+  // The compositor's answer: the frame reached the screen at `time` (ns of its clock, 0
+  // when it was never shown, superseded by a later commit).
+  void Shown(Feedback* feedback, std::int64_t time) {
+    std::uint64_t wait = 0;
+    for (auto it = asked_when_shown_.begin(); it != asked_when_shown_.end(); ++it) {
+      if (it->feedback != feedback) continue;
+      wait = it->wait;
+      asked_when_shown_.erase(it);
+      break;
+    }
+    wp_presentation_feedback_destroy(feedback);
+    std::lock_guard guard(frame_lock_);
+    if (time != 0 && presentation_clock_ != CLOCK_MONOTONIC) {
+      // Weston's clock is the raw monotonic one, which keeps within a few parts in a
+      // million of the monotonic clock.
+      time += Now(CLOCK_MONOTONIC) - Now(presentation_clock_);
+    }
+    if (wait > shown_answered_) {
+      shown_answered_ = wait;
+      presented_ = time;
+      if (time != 0) presented_wait_ = wait;
+    }
+    frame_reported_.notify_all();
+  }
+
+  static std::int64_t Now(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  }
+
   // A wait for a frame asks the compositor for a frame callback; one asked for an earlier
   // wait, which ran out, is let go.
   void AskForFrame() {
@@ -355,6 +409,7 @@ class WaylandWindow final : public WindowBackend {
     frame_callback_ = wl_surface_frame(surface_);
     frame_asked_for_ = latest;
     wl_callback_add_listener(frame_callback_, &kFrameListener, this);
+    AskWhenShown(latest);
     wl_surface_commit(surface_);
   }
 
@@ -448,6 +503,13 @@ class WaylandWindow final : public WindowBackend {
     StopRepeat();
     for (Buffer& buffer : buffers_) Destroy(buffer);
     Drop(frame_callback_, wl_callback_destroy);
+    for (const WhenShown& asked : asked_when_shown_)
+      wp_presentation_feedback_destroy(asked.feedback);
+    asked_when_shown_.clear();
+    {
+      std::lock_guard guard(frame_lock_);
+      Drop(presentation_, wp_presentation_destroy);
+    }
     Drop(decoration_, zxdg_toplevel_decoration_v1_destroy);
     Drop(toplevel_, xdg_toplevel_destroy);
     Drop(xdg_surface_, xdg_surface_destroy);
@@ -699,6 +761,11 @@ class WaylandWindow final : public WindowBackend {
       window->seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
       wl_seat_add_listener(window->seat_, &kSeatListener, window);
       window->StartTextInput();
+    } else if (std::strcmp(interface, wp_presentation_interface.name) == 0 &&
+               !window->presentation_) {
+      std::lock_guard guard(window->frame_lock_);
+      window->presentation_ = static_cast<wp_presentation*>(bind(&wp_presentation_interface, 1));
+      wp_presentation_add_listener(window->presentation_, &kPresentationListener, window);
     } else if (std::strcmp(interface, zwp_text_input_manager_v3_interface.name) == 0 &&
                !window->text_inputs_) {
       window->text_inputs_ =
@@ -743,6 +810,8 @@ class WaylandWindow final : public WindowBackend {
   static const wl_keyboard_listener kKeyboardListener;
   static const wl_seat_listener kSeatListener;
   static const zwp_text_input_v3_listener kTextInputListener;
+  static const wp_presentation_listener kPresentationListener;
+  static const wp_presentation_feedback_listener kFeedbackListener;
   WindowThread thread_;
   const bool only_with_title_bar_;
   const int wake_fd_;
@@ -762,6 +831,11 @@ class WaylandWindow final : public WindowBackend {
   zwp_text_input_manager_v3* text_inputs_ = nullptr;
   zwp_text_input_v3* text_input_ = nullptr;
   std::string committed_text_;  // the input method's, until its done event
+  struct WhenShown {
+    Feedback* feedback;
+    std::uint64_t wait;  // the wait it was asked for
+  };
+  std::vector<WhenShown> asked_when_shown_;  // not yet answered
   std::vector<Output> outputs_;
   std::vector<wl_output*> entered_;  // the outputs the surface is on
   wl_surface* surface_ = nullptr;
@@ -794,6 +868,15 @@ class WaylandWindow final : public WindowBackend {
   bool open_ = false;                  // guarded by frame_lock_
   bool lost_ = false;                  // guarded by frame_lock_
   bool closing_ = false;               // guarded by frame_lock_
+  // Where the compositor reports when frames reach the screen (set by the window's thread
+  // while the window opens, read by the game's), the last wait such a report answered, the
+  // time it gave (ns, monotonic clock; 0 for a frame never shown), the last wait whose
+  // frame was shown, and the compositor's clock.
+  wp_presentation* presentation_ = nullptr;         // guarded by frame_lock_
+  std::uint64_t shown_answered_ = 0;                // guarded by frame_lock_
+  std::uint64_t presented_wait_ = 0;                // guarded by frame_lock_
+  std::int64_t presented_ = 0;                      // guarded by frame_lock_
+  clockid_t presentation_clock_ = CLOCK_MONOTONIC;  // guarded by frame_lock_
 };
 
 const wl_registry_listener WaylandWindow::kRegistryListener{Global, GlobalRemoved};
@@ -916,6 +999,23 @@ const zwp_text_input_v3_listener WaylandWindow::kTextInputListener{
     // The game offers no text around the cursor, so there is none to delete.
     [](void*, zwp_text_input_v3*, std::uint32_t, std::uint32_t) {},
     [](void* data, zwp_text_input_v3*, std::uint32_t) { Of(data)->TextInputDone(); }};
+
+const wp_presentation_listener WaylandWindow::kPresentationListener{
+    [](void* data, wp_presentation*, std::uint32_t clock) {
+      WaylandWindow* window = Of(data);
+      std::lock_guard guard(window->frame_lock_);
+      window->presentation_clock_ = static_cast<clockid_t>(clock);
+    }};
+
+const wp_presentation_feedback_listener WaylandWindow::kFeedbackListener{
+    [](void*, Feedback*, wl_output*) {},
+    [](void* data, Feedback* feedback, std::uint32_t seconds_high, std::uint32_t seconds_low,
+       std::uint32_t nanoseconds, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+      const auto seconds =
+          static_cast<std::int64_t>((static_cast<std::uint64_t>(seconds_high) << 32) | seconds_low);
+      Of(data)->Shown(feedback, seconds * 1000000000 + nanoseconds);
+    },
+    [](void* data, Feedback* feedback) { Of(data)->Shown(feedback, 0); }};
 
 }  // namespace
 

@@ -19,5 +19,8 @@ std::unique_ptr<WindowBackend> MakeWaylandWindow(bool only_with_title_bar = fals
 struct WaylandFrameWait {
   bool at_frame = false;
   std::uint32_t frame_time = 0;
+  // Where the compositor reports when frames reach the screen: the time (monotonic clock,
+  // ns) the frame that showed what the wait asked for reached it; 0 otherwise.
+  std::int64_t presented = 0;
 };
 extern WaylandFrameWait last_wayland_frame_wait;

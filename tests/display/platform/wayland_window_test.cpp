@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/key_queue.h"
 #include "display/pages.h"
@@ -142,6 +143,37 @@ TEST(WaylandRetraceTest, WaitsEndAtTheCompositorsFrames) {
   EXPECT_GE(at_frame, kWaits * 2 / 3) << "the waits ran into their limit";
   EXPECT_EQ(early, 0) << "waits ended before the compositor's time of their frame";
   EXPECT_EQ(stale, 0) << "waits ended at a frame made before they began";
+}
+
+// Inside a compositor that reports when frames reach the screen (Weston does; it answers
+// a frame callback as it composes, before the frame that shows it): each wait, begun at
+// any point of a frame, ends no sooner than the frame that showed what it asked for, by
+// the compositor's own time of it, and that frame was shown after the wait began.
+TEST(WaylandPresentationTest, WaitsEndByTheFramesTheCompositorShows) {
+  UseWindowBackend(MakeWaylandWindow());
+  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
+  constexpr int kWaits = 60;
+  const auto now = [] {
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+  };
+  int shown = 0, early = 0, stale = 0;
+  for (int i = 0; i < kWaits; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 7919 % 40));
+    const std::int64_t begun = now();
+    WaitVSync();
+    const std::int64_t ended = now();
+    const std::int64_t frame = last_wayland_frame_wait.presented;
+    if (frame == 0) continue;
+    ++shown;
+    if (ended < frame) ++early;
+    if (frame < begun) ++stale;
+  }
+  CloseWindow();
+  EXPECT_GE(shown, kWaits * 2 / 3) << "few waits ended by a frame the compositor showed";
+  EXPECT_EQ(early, 0) << "waits ended before the compositor's time of their frame";
+  EXPECT_EQ(stale, 0) << "waits ended by a frame shown before they began";
 }
 
 // Inside a compositor, keys typed with wtype (a virtual keyboard of its own for each
