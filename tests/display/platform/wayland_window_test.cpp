@@ -92,6 +92,8 @@ class OwnCompositor {
   ~OwnCompositor() {
     stop_ = true;
     thread_.join();
+    // A client whose leaving the loop has not seen yet is still the display's.
+    wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
   }
 
