@@ -3,9 +3,9 @@
 #
 # sway refuses to run as root: as_player FOLDER SCRIPT ARGUMENTS... runs `bash SCRIPT
 # ARGUMENTS...` as the unprivileged user nobody when root, with PATH, DISPLAY and the
-# sanitizers' settings and nothing else of root's environment, and FOLDER (which must
-# hold all it reads: the clone may not be readable by that user) made nobody's; as itself
-# otherwise. As nobody it runs in a process namespace of its own: Orca starts only where
+# sanitizers' settings (the leak checker's list copied into FOLDER) and nothing else of
+# root's environment, and FOLDER (which must hold all it reads: the clone may not be
+# readable by that user) made nobody's; as itself otherwise. As nobody it runs in a process namespace of its own: Orca starts only where
 # no other Orca of its user runs, and another test's player is nobody too. start_sway
 # FOLDER then starts sway there, as a player starts it, with its Xwayland off so that it
 # takes no X display another test uses, and sets sway_pid, WAYLAND_DISPLAY and SWAYSOCK.
@@ -14,12 +14,18 @@ as_player() {  # folder script arguments...
   local folder=$1
   shift
   if [ "$(id -u)" -eq 0 ]; then
+    # The leak checker's list of known leaks, where nobody can read it.
+    local lsan=${LSAN_OPTIONS:-}
+    if [[ $lsan =~ suppressions=([^:]+) ]]; then
+      cp "${BASH_REMATCH[1]}" "$folder/lsan.supp"
+      lsan=${lsan/"${BASH_REMATCH[1]}"/"$folder/lsan.supp"}
+    fi
     chown -R 65534:65534 "$folder"
     (cd / && unshare --pid --fork --kill-child --mount-proc \
       setpriv --reuid=65534 --regid=65534 --clear-groups --reset-env \
       env PATH="$PATH" ${DISPLAY:+DISPLAY="$DISPLAY"} ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
-      ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${TSAN_OPTIONS:+TSAN_OPTIONS="$TSAN_OPTIONS"} \
-      bash "$@")
+      ${lsan:+LSAN_OPTIONS="$lsan"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+      ${TSAN_OPTIONS:+TSAN_OPTIONS="$TSAN_OPTIONS"} bash "$@")
   else
     bash "$@"
   fi
