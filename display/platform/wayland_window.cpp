@@ -35,6 +35,7 @@
 #include "display/key_stages.h"
 #include "display/key_translation.h"
 #include "display/platform/screen_reader_link.h"
+#include "display/platform/wayland_libdecor_frame.h"
 #include "display/platform/window_thread.h"
 #include "display/reader_keys.h"
 #include "display/window_scale.h"
@@ -271,9 +272,7 @@ class WaylandWindow final : public WindowBackend {
     wl_registry_add_listener(registry_, &kRegistryListener, this);
     // The globals, then what they tell of themselves: outputs' scales, the keyboard.
     const bool answered = Roundtrip() && Roundtrip();
-    // A compositor that draws no title bar (GNOME's) would leave the window without one.
-    const bool title_bar = decorations_ || !only_with_title_bar_;
-    if (!answered || !compositor_ || !shm_ || !wm_base_ || !title_bar || !OpenSurface(title)) {
+    if (!answered || !compositor_ || !shm_ || !wm_base_ || !OpenSurface(title)) {
       TearDown();
       thread_.Set(Phase::Failed);
       return;
@@ -299,10 +298,27 @@ class WaylandWindow final : public WindowBackend {
   }
 
   // The toplevel, of fixed size, shown with its first picture once the compositor has
-  // configured it.
+  // configured it. Its title bar is the compositor's where it draws them, else libdecor's.
   bool OpenSurface(const std::string& title) {
     surface_ = wl_compositor_create_surface(compositor_);
     wl_surface_add_listener(surface_, &kSurfaceListener, this);
+    if (decorations_ || !OpenLibdecorFrame(title)) {
+      // Without a title bar only where that was asked for.
+      if (!decorations_ && only_with_title_bar_) return false;
+      OpenToplevel(title);
+    }
+    wl_surface_commit(surface_);
+    const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
+    while (!configured_ && std::chrono::steady_clock::now() < deadline) {
+      if (ReadEvents(50) == Read::Lost) return false;
+    }
+    if (!configured_) return false;
+    scale_ = WantedScale();
+    return Present();
+  }
+
+  // A toplevel of the window's own, with the compositor's title bar where it offers one.
+  void OpenToplevel(const std::string& title) {
     xdg_surface_ = xdg_wm_base_get_xdg_surface(wm_base_, surface_);
     xdg_surface_add_listener(xdg_surface_, &kXdgSurfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
@@ -318,14 +334,21 @@ class WaylandWindow final : public WindowBackend {
       zxdg_toplevel_decoration_v1_set_mode(decoration_,
                                            ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
-    wl_surface_commit(surface_);
-    const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
-    while (!configured_ && std::chrono::steady_clock::now() < deadline) {
-      if (ReadEvents(50) == Read::Lost) return false;
-    }
-    if (!configured_) return false;
-    scale_ = WantedScale();
-    return Present();
+  }
+
+  // The toplevel made and framed by libdecor, which draws the title bar.
+  bool OpenLibdecorFrame(const std::string& title) {
+    return libdecor_frame_.Open(
+        display_, surface_, title, "zwickelspiel", PageWidth, PageHeight,
+        {[this] { Configured(); },
+         // Its close button is the close button.
+         [] { PushKey(CloseRequest); }, [this] { wl_surface_commit(surface_); }});
+  }
+
+  // A configure asks for a commit with a picture.
+  void Configured() {
+    if (configured_) dirty_ = true;
+    configured_ = true;
   }
 
   void HandleEvents() {
@@ -510,6 +533,7 @@ class WaylandWindow final : public WindowBackend {
       std::lock_guard guard(frame_lock_);
       Drop(presentation_, wp_presentation_destroy);
     }
+    libdecor_frame_.Close();
     Drop(decoration_, zxdg_toplevel_decoration_v1_destroy);
     Drop(toplevel_, xdg_toplevel_destroy);
     Drop(xdg_surface_, xdg_surface_destroy);
@@ -842,6 +866,7 @@ class WaylandWindow final : public WindowBackend {
   xdg_surface* xdg_surface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
   zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+  LibdecorFrame libdecor_frame_;  // where the compositor draws no title bar
   wl_callback* frame_callback_ = nullptr;
   bool configured_ = false;
   int scale_ = 1;
@@ -887,10 +912,7 @@ const xdg_wm_base_listener WaylandWindow::kWmBaseListener{
 const xdg_surface_listener WaylandWindow::kXdgSurfaceListener{
     [](void* data, xdg_surface* surface, std::uint32_t serial) {
       xdg_surface_ack_configure(surface, serial);
-      WaylandWindow* window = Of(data);
-      // A configure asks for a commit with a picture.
-      if (window->configured_) window->dirty_ = true;
-      window->configured_ = true;
+      Of(data)->Configured();
     }};
 
 const xdg_toplevel_listener WaylandWindow::kToplevelListener{

@@ -8,9 +8,9 @@
 
 #include "display/window_backend.h"
 
-// With `only_with_title_bar`, a compositor that draws no title bar of its own (it offers
-// no server-side decorations, as GNOME's does not) is no window either: the window draws
-// none itself yet.
+// Where the compositor draws no title bar of its own (it offers no server-side
+// decorations, as GNOME's does not), libdecor draws one. With `only_with_title_bar`, such
+// a compositor is no window where libdecor cannot serve it either.
 std::unique_ptr<WindowBackend> MakeWaylandWindow(bool only_with_title_bar = false);
 
 // Test seam: the last retrace wait of the Wayland window: whether it ended at a frame the
