@@ -35,11 +35,11 @@ CONF
     unshare --pid --kill-child --mount-proc orca >"$desktop/orca.txt" 2>&1 &
     orca_namespace=$!
     disown
-    local child_deadline=$((SECONDS + 10))
+    local child_deadline=$(($(monotonic_seconds) + 10))
     orca=""
     until [ -n "$orca" ]; do
       orca=$(pgrep -P "$orca_namespace" | head -n 1) || true
-      [ "$SECONDS" -lt "$child_deadline" ] || { echo "Orca's namespace has no Orca" >&2; return 1; }
+      [ "$(monotonic_seconds)" -lt "$child_deadline" ] || { echo "Orca's namespace has no Orca" >&2; return 1; }
       [ -n "$orca" ] || sleep 0.02
     done
   else
@@ -48,9 +48,9 @@ CONF
     orca=$!
     disown
   fi
-  local deadline=$((SECONDS + 30))
+  local deadline=$(($(monotonic_seconds) + 30))
   until grep -q "Screen reader on" "$spoken"; do
-    [ "$SECONDS" -lt "$deadline" ] || { echo "Orca did not start: $(cat "$desktop/orca.txt")" >&2; return 1; }
+    [ "$(monotonic_seconds)" -lt "$deadline" ] || { echo "Orca did not start: $(cat "$desktop/orca.txt")" >&2; return 1; }
     sleep 0.05
   done
 }

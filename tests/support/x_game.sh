@@ -18,14 +18,23 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
+# Whole seconds since the machine started: the clock for the waits' bounds. (Bash's
+# SECONDS follows the wall clock, which a virtual machine may set forward by many
+# seconds after it was held: a bound by it has run out in under a second.)
+monotonic_seconds() {
+  local up
+  read -r up _ </proc/uptime
+  echo "${up%.*}"
+}
+
 # Waits for the game's window and gives it the keyboard focus; sets $window, or fails.
 # Twenty seconds only bound a hang: on a loaded machine that freezes now and then, a
 # start has been seen to take more than five. A game started by another program (an
 # empty $game) is not watched.
 await_window() {
   window=""
-  local deadline=$((SECONDS + 20))
-  while [ "$SECONDS" -lt "$deadline" ]; do
+  local deadline=$(($(monotonic_seconds) + 20))
+  while [ "$(monotonic_seconds)" -lt "$deadline" ]; do
     window=$(xdotool search --onlyvisible --name '^Zwickelspiel' 2>/dev/null | head -n1) || true
     [ -n "$window" ] && break
     [ -z "$game" ] || kill -0 "$game" 2>/dev/null || fail "the game ended before its window appeared ($(cat stderr.txt 2>/dev/null))"
@@ -52,9 +61,9 @@ press() { xdotool key "$@" 2>/dev/null || true; }
 await() {  # seconds what condition...
   local seconds=$1 what=$2
   shift 2
-  local deadline=$((SECONDS + seconds))
+  local deadline=$(($(monotonic_seconds) + seconds))
   until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "waited $seconds s for $what"
+    [ "$(monotonic_seconds)" -lt "$deadline" ] || fail "waited $seconds s for $what"
     sleep 0.02
   done
 }
