@@ -9,6 +9,7 @@
 #include "display/key_stages.h"
 #include "display/platform/screen_reader.h"
 #include "display/platform/sdl_window.h"
+#include "display/platform/wayland_window.h"
 #include "flow/start_and_end.h"
 
 namespace {
@@ -19,6 +20,8 @@ void Tell(KeyStage stage) {
   record.micros = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count();
+  // The compositor's moment, on the same clock.
+  if (stage == KeyStage::Shown) record.micros = last_page_shown_at / 1000;
   if (stage == KeyStage::WaitEnded) {
     // The game's thread set it in this wait.
     const XRetrace::Wait& wait = last_retrace_wait;

@@ -13,6 +13,10 @@ enum class KeyStage {
   // the offer ended (its verdict came, or the patience ran out).
   OfferedToReader,
   ReaderAnswered,
+  // Where the compositor tells when a commit reached the screen (Wayland's presentation
+  // times): it told that of the last page put. The moment is the compositor's, in
+  // `last_page_shown_at`, not the time the stage is marked.
+  Shown,
 };
 
 // Called on the thread that reached the stage, at once; it takes the time itself. A test

@@ -45,6 +45,7 @@
 #include "xdg-shell-client-protocol.h"
 
 WaylandFrameWait last_wayland_frame_wait;
+std::int64_t last_page_shown_at = 0;
 
 // The protocol's request of the same name hides the type.
 using Feedback = struct wp_presentation_feedback;
@@ -386,9 +387,38 @@ class WaylandWindow final : public WindowBackend {
     asked_when_shown_.push_back({feedback, wait});
   }
 
+  // Asks when the page the next commit puts reaches the screen; a question about the page
+  // before, not yet answered, is let go.
+  void AskWhenPageShown() {
+    if (!presentation_) return;
+    Drop(page_feedback_, wp_presentation_feedback_destroy);
+    page_feedback_ = wp_presentation_feedback(presentation_, surface_);
+    wp_presentation_feedback_add_listener(page_feedback_, &kFeedbackListener, this);
+  }
+
+  // `time` of the compositor's clock (ns), on the monotonic clock.
+  std::int64_t Monotonic(std::int64_t time) {
+    // Weston's clock is the raw monotonic one, which keeps within a few parts in a
+    // million of the monotonic clock.
+    if (time != 0 && presentation_clock_ != CLOCK_MONOTONIC)
+      time += Now(CLOCK_MONOTONIC) - Now(presentation_clock_);
+    return time;
+  }
+
   // The compositor's answer: the frame reached the screen at `time` (ns of its clock, 0
   // when it was never shown, superseded by a later commit).
   void Shown(Feedback* feedback, std::int64_t time) {
+    if (feedback == page_feedback_) {
+      wp_presentation_feedback_destroy(feedback);
+      page_feedback_ = nullptr;
+      if (time == 0) return;
+      {
+        std::lock_guard guard(frame_lock_);
+        last_page_shown_at = Monotonic(time);
+      }
+      MarkKeyStage(KeyStage::Shown);
+      return;
+    }
     std::uint64_t wait = 0;
     for (auto it = asked_when_shown_.begin(); it != asked_when_shown_.end(); ++it) {
       if (it->feedback != feedback) continue;
@@ -398,11 +428,7 @@ class WaylandWindow final : public WindowBackend {
     }
     wp_presentation_feedback_destroy(feedback);
     std::lock_guard guard(frame_lock_);
-    if (time != 0 && presentation_clock_ != CLOCK_MONOTONIC) {
-      // Weston's clock is the raw monotonic one, which keeps within a few parts in a
-      // million of the monotonic clock.
-      time += Now(CLOCK_MONOTONIC) - Now(presentation_clock_);
-    }
+    time = Monotonic(time);
     if (wait > shown_answered_) {
       shown_answered_ = wait;
       presented_ = time;
@@ -468,6 +494,7 @@ class WaylandWindow final : public WindowBackend {
     wl_surface_set_buffer_scale(surface_, scale_);
     wl_surface_attach(surface_, buffer->buffer, 0, 0);
     wl_surface_damage(surface_, 0, 0, PageWidth, PageHeight);
+    AskWhenPageShown();
     wl_surface_commit(surface_);
     buffer->busy = true;
     MarkKeyStage(KeyStage::Put);
@@ -528,6 +555,7 @@ class WaylandWindow final : public WindowBackend {
     Drop(frame_callback_, wl_callback_destroy);
     for (const WhenShown& asked : asked_when_shown_)
       wp_presentation_feedback_destroy(asked.feedback);
+    Drop(page_feedback_, wp_presentation_feedback_destroy);
     asked_when_shown_.clear();
     {
       std::lock_guard guard(frame_lock_);
@@ -860,6 +888,7 @@ class WaylandWindow final : public WindowBackend {
     std::uint64_t wait;  // the wait it was asked for
   };
   std::vector<WhenShown> asked_when_shown_;  // not yet answered
+  Feedback* page_feedback_ = nullptr;        // when the last page put is shown
   std::vector<Output> outputs_;
   std::vector<wl_output*> entered_;  // the outputs the surface is on
   wl_surface* surface_ = nullptr;

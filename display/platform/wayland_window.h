@@ -24,3 +24,8 @@ struct WaylandFrameWait {
   std::int64_t presented = 0;
 };
 extern WaylandFrameWait last_wayland_frame_wait;
+
+// Test seam: when the compositor said the last page put reached the screen (monotonic
+// clock, ns), set just before the window's thread marks `KeyStage::Shown`. The window's
+// thread only.
+extern std::int64_t last_page_shown_at;
