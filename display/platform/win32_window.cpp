@@ -200,13 +200,15 @@ int ScaleOn(HMONITOR monitor, UINT dpi, SIZE& size, RECT& work) {
 
 // Places the window's frame at (x, y), `size` large, and makes sure of a client area of
 // `side` x `side`: where the frame Windows draws is not the one reckoned for the dots per
-// inch, the size is mended by the difference.
-void Place(HWND window, int x, int y, SIZE size, int side) {
+// inch, the size is mended by the difference. `held` becomes the size placed, which the
+// window then keeps.
+void Place(HWND window, int x, int y, SIZE size, int side, SIZE& held) {
+  held = size;
   SetWindowPos(window, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT client{};
   if (!GetClientRect(window, &client) || (client.right == side && client.bottom == side)) return;
-  SetWindowPos(window, nullptr, 0, 0, size.cx + side - client.right, size.cy + side - client.bottom,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  held = {size.cx + side - client.right, size.cy + side - client.bottom};
+  SetWindowPos(window, nullptr, 0, 0, held.cx, held.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
 }
 
 std::wstring Wide(const std::string& text) {
@@ -353,7 +355,8 @@ class Win32Window final : public WindowBackend {
       scale_ =
           ScaleOn(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), DpiOf(window), size, work);
       Place(window, work.left + (work.right - work.left - size.cx) / 2,
-            work.top + (work.bottom - work.top - size.cy) / 2, size, PageWidth * scale_);
+            work.top + (work.bottom - work.top - size.cy) / 2, size, PageWidth * scale_,
+            held_size_);
     }
     if (!window) {
       if (com) CoUninitialize();
@@ -488,6 +491,17 @@ class Win32Window final : public WindowBackend {
         // The window keeps its size: no maximise, not even from the system menu's command.
         if ((w & 0xFFF0) == SC_MAXIMIZE) return 0;
         return DefWindowProcW(window, message, w, l);
+      case WM_WINDOWPOSCHANGING: {
+        // The window keeps the size it placed itself at, whoever asks for another. (Wine
+        // passes on the X server's word on the window's size, and the word on the size
+        // before may come after the one asked for.) Minimised, Windows' size holds.
+        auto* place = reinterpret_cast<WINDOWPOS*>(l);
+        if (held_size_.cx > 0 && !(place->flags & SWP_NOSIZE) && !IsIconic(window)) {
+          place->cx = held_size_.cx;
+          place->cy = held_size_.cy;
+        }
+        return DefWindowProcW(window, message, w, l);
+      }
       case WM_SIZE:
         // A maximise that came by another way (a program's ShowWindow) is undone at once.
         if (w == SIZE_MAXIMIZED) ShowWindow(window, SW_RESTORE);
@@ -535,7 +549,7 @@ class Win32Window final : public WindowBackend {
     SIZE size{};
     RECT work{};
     scale_ = ScaleOn(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi, size, work);
-    Place(window, suggested.left, suggested.top, size, PageWidth * scale_);
+    Place(window, suggested.left, suggested.top, size, PageWidth * scale_, held_size_);
     InvalidateRect(window, nullptr, FALSE);
   }
 
@@ -569,6 +583,7 @@ class Win32Window final : public WindowBackend {
   KeyEvents key_events_;                // the window's thread only
   char16_t high_surrogate_ = 0;         // the window's thread only
   int scale_ = 1;                       // the window's thread only: each pixel a block
+  SIZE held_size_{};                    // the window's thread only: its frame's, once placed
   std::vector<Colour> shown_;           // the window's thread only: the page at that scale
   std::string title_;                   // the window's thread only
   std::unique_ptr<MsaaScreen> screen_;  // the window's thread only, once a reader came

@@ -117,4 +117,25 @@ TEST_F(Win32WindowTest, AMoveToAMonitorOfOtherDotsPerInchSizesTheWindowForIt) {
   }
 }
 
+// Another size asked for, as Wine asks when it passes on the X server's word on the size
+// (which may be the word on a size before): the window keeps the one for its scale.
+TEST_F(Win32WindowTest, TheWindowKeepsItsSizeWhoeverAsksForAnother) {
+  RECT suggested{40, 30, 40 + 400, 30 + 400};
+  SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  SIZE size = ClientSize();
+  for (int tries = 0; (size.cx != 300 || size.cy != 300) && tries < 250; ++tries) {
+    Sleep(20);
+    size = ClientSize();
+  }
+  ASSERT_EQ(size.cx, 300);
+  ASSERT_EQ(size.cy, 300);
+  for (const int side : {700, 200, 316}) {
+    // From this thread, as from Wine's: the window's thread answers before it returns.
+    SetWindowPos(window_, nullptr, 0, 0, side, side, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    size = ClientSize();
+    EXPECT_EQ(size.cx, 300) << side;
+    EXPECT_EQ(size.cy, 300) << side;
+  }
+}
+
 }  // namespace
