@@ -116,35 +116,58 @@ TEST_F(WaylandSocketTest, ACompositorWithoutTheShellIsNoWindow) {
   }
 }
 
-std::uint32_t MonotonicMilliseconds() {
+// One retrace wait: when it began and ended (monotonic clock, ns), and what the window
+// recorded of it.
+struct TimedWait {
+  std::int64_t begun = 0, ended = 0;
+  WaylandFrameWait wait;
+};
+
+std::int64_t MonotonicNanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Opens the Wayland window, waits 60 times, each wait begun at another point of a frame,
+// and closes it.
+std::vector<TimedWait> WaitsBegunAcrossAFrame() {
+  UseWindowBackend(MakeWaylandWindow());
+  if (OpenWindow(300, 300, 32, 2, true, 0) != 0) {
+    ADD_FAILURE() << "the Wayland window did not open";
+    return {};
+  }
+  std::vector<TimedWait> waits(60);
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 7919 % 40));
+    waits[i].begun = MonotonicNanoseconds();
+    WaitVSync();
+    waits[i].ended = MonotonicNanoseconds();
+    waits[i].wait = last_wayland_frame_wait;
+  }
+  CloseWindow();
+  return waits;
 }
 
 // Inside a compositor: each wait, begun at any point of a frame, ends at a frame the
 // compositor made after the wait began, and not before the compositor's own time of it
 // (its clock is the monotonic one, in milliseconds).
 TEST(WaylandRetraceTest, WaitsEndAtTheCompositorsFrames) {
-  UseWindowBackend(MakeWaylandWindow());
-  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
-  constexpr int kWaits = 60;
-  int at_frame = 0, early = 0, stale = 0;
-  for (int i = 0; i < kWaits; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(i * 7919 % 40));
-    const std::uint32_t begun = MonotonicMilliseconds();
-    WaitVSync();
-    const std::uint32_t ended = MonotonicMilliseconds();
-    const WaylandFrameWait wait = last_wayland_frame_wait;
-    if (!wait.at_frame) continue;  // ran into its limit
+  const std::vector<TimedWait> waits = WaitsBegunAcrossAFrame();
+  ASSERT_FALSE(waits.empty());
+  const auto milliseconds = [](std::int64_t ns) {
+    return static_cast<std::uint32_t>(ns / 1000000);
+  };
+  std::size_t at_frame = 0, early = 0, stale = 0;
+  for (const TimedWait& timed : waits) {
+    if (!timed.wait.at_frame) continue;  // ran into its limit
     ++at_frame;
-    if (static_cast<std::int32_t>(ended - wait.frame_time) < 0) ++early;
-    if (static_cast<std::int32_t>(wait.frame_time - begun) < 0) ++stale;
+    if (static_cast<std::int32_t>(milliseconds(timed.ended) - timed.wait.frame_time) < 0) ++early;
+    if (static_cast<std::int32_t>(timed.wait.frame_time - milliseconds(timed.begun)) < 0) ++stale;
   }
-  CloseWindow();
-  EXPECT_GE(at_frame, kWaits * 2 / 3) << "the waits ran into their limit";
-  EXPECT_EQ(early, 0) << "waits ended before the compositor's time of their frame";
-  EXPECT_EQ(stale, 0) << "waits ended at a frame made before they began";
+  EXPECT_GE(at_frame, waits.size() * 2 / 3) << "the waits ran into their limit";
+  EXPECT_EQ(early, 0u) << "waits ended before the compositor's time of their frame";
+  EXPECT_EQ(stale, 0u) << "waits ended at a frame made before they began";
 }
 
 // Inside a compositor that reports when frames reach the screen (Weston does; it answers
@@ -152,30 +175,19 @@ TEST(WaylandRetraceTest, WaitsEndAtTheCompositorsFrames) {
 // any point of a frame, ends no sooner than the frame that showed what it asked for, by
 // the compositor's own time of it, and that frame was shown after the wait began.
 TEST(WaylandPresentationTest, WaitsEndByTheFramesTheCompositorShows) {
-  UseWindowBackend(MakeWaylandWindow());
-  ASSERT_EQ(OpenWindow(300, 300, 32, 2, true, 0), 0);
-  constexpr int kWaits = 60;
-  const auto now = [] {
-    timespec time{};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-  };
-  int shown = 0, early = 0, stale = 0;
-  for (int i = 0; i < kWaits; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(i * 7919 % 40));
-    const std::int64_t begun = now();
-    WaitVSync();
-    const std::int64_t ended = now();
-    const std::int64_t frame = last_wayland_frame_wait.presented;
+  const std::vector<TimedWait> waits = WaitsBegunAcrossAFrame();
+  ASSERT_FALSE(waits.empty());
+  std::size_t shown = 0, early = 0, stale = 0;
+  for (const TimedWait& timed : waits) {
+    const std::int64_t frame = timed.wait.presented;
     if (frame == 0) continue;
     ++shown;
-    if (ended < frame) ++early;
-    if (frame < begun) ++stale;
+    if (timed.ended < frame) ++early;
+    if (frame < timed.begun) ++stale;
   }
-  CloseWindow();
-  EXPECT_GE(shown, kWaits * 2 / 3) << "few waits ended by a frame the compositor showed";
-  EXPECT_EQ(early, 0) << "waits ended before the compositor's time of their frame";
-  EXPECT_EQ(stale, 0) << "waits ended by a frame shown before they began";
+  EXPECT_GE(shown, waits.size() * 2 / 3) << "few waits ended by a frame the compositor showed";
+  EXPECT_EQ(early, 0u) << "waits ended before the compositor's time of their frame";
+  EXPECT_EQ(stale, 0u) << "waits ended by a frame shown before they began";
 }
 
 // Inside a compositor, keys typed with wtype (a virtual keyboard of its own for each
